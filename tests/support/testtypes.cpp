@@ -1,0 +1,46 @@
+#include "tests/support/testtypes.h"
+
+#include <vector>
+
+namespace zorvik::testing {
+namespace {
+
+std::vector<PyMethodDef>& methods() {
+  static std::vector<PyMethodDef> defs;
+  return defs;
+}
+
+std::vector<int (*)(PyObject*)>& inits() {
+  static std::vector<int (*)(PyObject*)> fns;
+  return fns;
+}
+
+PyModuleDef testtypes_def = {PyModuleDef_HEAD_INIT, "zorvik.gis._testtypes", nullptr, -1, nullptr};
+
+}  // namespace
+
+MethodRegistrar::MethodRegistrar(PyMethodDef def) { methods().push_back(def); }
+InitRegistrar::InitRegistrar(int (*init)(PyObject*)) { inits().push_back(init); }
+
+}  // namespace zorvik::testing
+
+int zorvik_testing_add_module(PyObject* root) {
+  using namespace zorvik::testing;
+  auto& defs = methods();
+  if (defs.empty() || defs.back().ml_name != nullptr) defs.push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
+  testtypes_def.m_methods = defs.data();
+  PyObject* module = PyModule_Create(&testtypes_def);
+  if (!module) return -1;
+  for (auto init : inits()) {
+    if (init(module) < 0) {
+      Py_DECREF(module);
+      return -1;
+    }
+  }
+  if (PyDict_SetItemString(PyImport_GetModuleDict(), "zorvik.gis._testtypes", module) < 0 ||
+      PyModule_AddObject(root, "_testtypes", module) < 0) {
+    Py_DECREF(module);
+    return -1;
+  }
+  return 0;
+}
