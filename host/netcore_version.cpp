@@ -1,0 +1,1 @@
+#include "host/netcore_version.h"
