@@ -17,12 +17,12 @@ struct Object {
   uint64_t type_key = 0;                 // stable per type name
   std::vector<std::string> assignable;   // base class and interface full names
   bool is_struct = false;
-  std::string text;                      // ToString() result
+  std::string text;                      // ToString() result; empty gives the type name
   bool has_hash = false;
   int32_t hash = 0;                      // GetHashCode() when has_hash, else derived from the handle
   int64_t value = 0;                     // scalar payload, free for delegates to use
   std::vector<uint8_t> bytes;            // byte payload (streams, buffers)
-  std::vector<void*> items;              // owned child handles (collections)
+  std::vector<void*> items;              // owned child handles (collections), released with the parent
 };
 
 // Object store and handle ledger. A handle is the Object's address; every handle is released once.
@@ -37,6 +37,8 @@ bool is_assignable(const Object& obj, const std::string& type_name);
 Object* require(void* handle);
 // A new handle holding a deep copy of the object (owned child handles are copied too).
 void* clone_handle(const Object& obj);
+// Marks a live handle disposed (Dispose was called); the mark goes with the release.
+void mark_disposed(void* handle);
 // Appends a ledger fault (also used by delegates for misuse they detect).
 void record_fault(const std::string& text);
 

@@ -1,0 +1,329 @@
+// _zorvik_standin: Python access to the control API of the stand-in interop assembly. It links the
+// assembly library itself, so it works on the very instance that the wrapper library loads.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#include <dlfcn.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "standin/platform/standin_control.h"
+
+namespace {
+
+struct ListSink {
+  PyObject* list;
+  bool failed = false;
+};
+
+void append_text(void* ctx, const char* text) {
+  auto* sink = static_cast<ListSink*>(ctx);
+  if (sink->failed) return;
+  PyObject* s = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::char_traits<char>::length(text)), "replace");
+  if (!s || PyList_Append(sink->list, s) < 0) sink->failed = true;
+  Py_XDECREF(s);
+}
+
+PyObject* collect(void (*reader)(standin_text_sink, void*)) {
+  ListSink sink{PyList_New(0)};
+  if (!sink.list) return nullptr;
+  reader(append_text, &sink);
+  if (sink.failed) {
+    Py_DECREF(sink.list);
+    return nullptr;
+  }
+  return sink.list;
+}
+
+bool handle_arg(PyObject* arg, void** out) {
+  if (!PyLong_Check(arg)) {
+    PyErr_Format(PyExc_TypeError, "handle must be int, not %.200s", Py_TYPE(arg)->tp_name);
+    return false;
+  }
+  *out = PyLong_AsVoidPtr(arg);
+  return !PyErr_Occurred();
+}
+
+PyObject* py_reset(PyObject*, PyObject*) {
+  standin_reset();
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_missing(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type", "member", "code", nullptr};
+  const char* type;
+  const char* member;
+  int code = STANDIN_MISSING_METHOD;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|i", const_cast<char**>(kw), &type, &member, &code))
+    return nullptr;
+  standin_set_missing(type, member, code);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_missing(PyObject*, PyObject* args) {
+  const char* type;
+  const char* member;
+  if (!PyArg_ParseTuple(args, "ss", &type, &member)) return nullptr;
+  standin_clear_missing(type, member);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_throw(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type", "member", "exc_type", "message", nullptr};
+  const char* type;
+  const char* member;
+  const char* exc_type;
+  const char* message;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ssss", const_cast<char**>(kw), &type, &member, &exc_type,
+                                   &message))
+    return nullptr;
+  standin_set_throw(type, member, exc_type, message);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_throw(PyObject*, PyObject* args) {
+  const char* type;
+  const char* member;
+  if (!PyArg_ParseTuple(args, "ss", &type, &member)) return nullptr;
+  standin_clear_throw(type, member);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_injected(PyObject*, PyObject*) {
+  standin_clear_injected();
+  Py_RETURN_NONE;
+}
+
+PyObject* py_new_object(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type_name", "assignable", "struct", "text", "hash", "value", nullptr};
+  const char* type_name;
+  PyObject* assignable = nullptr;
+  int is_struct = 0;
+  PyObject* text = Py_None;
+  PyObject* hash = Py_None;
+  long long value = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|OpOOL", const_cast<char**>(kw), &type_name, &assignable,
+                                   &is_struct, &text, &hash, &value))
+    return nullptr;
+  std::vector<std::string> names;
+  if (assignable && assignable != Py_None) {
+    if (PyUnicode_Check(assignable)) {
+      PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str, not str");
+      return nullptr;
+    }
+    PyObject* seq = PySequence_Fast(assignable, "assignable must be an iterable of str");
+    if (!seq) return nullptr;
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+      PyObject* item = PySequence_Fast_GET_ITEM(seq, i);
+      const char* s = PyUnicode_Check(item) ? PyUnicode_AsUTF8(item) : nullptr;
+      if (!s) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str");
+        Py_DECREF(seq);
+        return nullptr;
+      }
+      names.emplace_back(s);
+    }
+    Py_DECREF(seq);
+  }
+  const char* text_utf8 = nullptr;
+  if (text != Py_None) {
+    if (!PyUnicode_Check(text)) {
+      PyErr_SetString(PyExc_TypeError, "text must be str or None");
+      return nullptr;
+    }
+    text_utf8 = PyUnicode_AsUTF8(text);
+    if (!text_utf8) return nullptr;
+  }
+  int has_hash = 0;
+  long hash_value = 0;
+  if (hash != Py_None) {
+    hash_value = PyLong_AsLong(hash);
+    if (hash_value == -1 && PyErr_Occurred()) return nullptr;
+    if (hash_value < INT32_MIN || hash_value > INT32_MAX) {
+      PyErr_SetString(PyExc_OverflowError, "hash must fit in 32 bits");
+      return nullptr;
+    }
+    has_hash = 1;
+  }
+  std::vector<const char*> ptrs;
+  for (const auto& n : names) ptrs.push_back(n.c_str());
+  void* h = standin_new_object(type_name, ptrs.data(), static_cast<int32_t>(ptrs.size()), is_struct, text_utf8,
+                               has_hash, static_cast<int32_t>(hash_value), value);
+  return PyLong_FromVoidPtr(h);
+}
+
+PyObject* py_release(PyObject*, PyObject* arg) {
+  void* h;
+  if (!handle_arg(arg, &h)) return nullptr;
+  standin_release_handle(h);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_is_live(PyObject*, PyObject* arg) {
+  void* h;
+  if (!handle_arg(arg, &h)) return nullptr;
+  return PyBool_FromLong(standin_is_live(h));
+}
+
+PyObject* py_is_disposed(PyObject*, PyObject* arg) {
+  void* h;
+  if (!handle_arg(arg, &h)) return nullptr;
+  return PyBool_FromLong(standin_is_disposed(h));
+}
+
+void append_name(void* ctx, const char* text) { append_text(ctx, text); }
+
+PyObject* py_object_info(PyObject*, PyObject* arg) {
+  void* h;
+  if (!handle_arg(arg, &h)) return nullptr;
+  ListSink names{PyList_New(0)};
+  if (!names.list) return nullptr;
+  standin_object_view v{};
+  if (!standin_object_info(h, &v, append_name, &names)) {
+    Py_DECREF(names.list);
+    Py_RETURN_NONE;
+  }
+  if (names.failed) {
+    Py_DECREF(names.list);
+    return nullptr;
+  }
+  PyObject* hash = v.has_hash ? PyLong_FromLong(v.hash) : (Py_INCREF(Py_None), Py_None);
+  PyObject* d = Py_BuildValue("{s:s,s:K,s:O,s:s,s:N,s:L,s:N,s:i,s:L,s:O}", "type_name", v.type_name, "type_key",
+                              static_cast<unsigned long long>(v.type_key), "struct", v.is_struct ? Py_True : Py_False,
+                              "text", v.text, "hash", hash, "value", static_cast<long long>(v.value), "assignable",
+                              names.list, "items", v.item_count, "bytes", static_cast<long long>(v.byte_count),
+                              "disposed", standin_is_disposed(h) ? Py_True : Py_False);
+  return d;
+}
+
+PyObject* py_type_key_of(PyObject*, PyObject* args) {
+  const char* name;
+  if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+  return PyLong_FromUnsignedLongLong(standin_type_key_of(name));
+}
+
+PyObject* py_live_handles(PyObject*, PyObject*) { return PyLong_FromLongLong(standin_live_handles()); }
+
+PyObject* py_faults(PyObject*, PyObject*) { return collect(standin_ledger_faults); }
+
+PyObject* py_clear_faults(PyObject*, PyObject*) {
+  standin_clear_ledger_faults();
+  Py_RETURN_NONE;
+}
+
+PyObject* py_call_log(PyObject*, PyObject*) { return collect(standin_call_log); }
+
+PyObject* py_clear_log(PyObject*, PyObject*) {
+  standin_clear_call_log();
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_call_logging(PyObject*, PyObject* arg) {
+  int on = PyObject_IsTrue(arg);
+  if (on < 0) return nullptr;
+  standin_set_call_logging(on);
+  Py_RETURN_NONE;
+}
+
+struct DictSink {
+  PyObject* dict;
+  bool failed = false;
+};
+
+void put_pair(void* ctx, const char* key, const char* value) {
+  auto* sink = static_cast<DictSink*>(ctx);
+  if (sink->failed) return;
+  PyObject* v = PyUnicode_DecodeUTF8(value, static_cast<Py_ssize_t>(std::char_traits<char>::length(value)), "replace");
+  if (!v || PyDict_SetItemString(sink->dict, key, v) < 0) sink->failed = true;
+  Py_XDECREF(v);
+}
+
+void put_flag(void* ctx, const char* name, int32_t set) {
+  auto* sink = static_cast<DictSink*>(ctx);
+  if (!sink->failed && PyDict_SetItemString(sink->dict, name, set ? Py_True : Py_False) < 0) sink->failed = true;
+}
+
+PyObject* py_domain_properties(PyObject*, PyObject*) {
+  DictSink sink{PyDict_New()};
+  if (!sink.dict) return nullptr;
+  standin_domain_properties(put_pair, &sink);
+  if (sink.failed) {
+    Py_DECREF(sink.dict);
+    return nullptr;
+  }
+  return sink.dict;
+}
+
+PyObject* py_domain_name(PyObject*, PyObject*) {
+  const char* name = standin_domain_name();
+  if (!name) Py_RETURN_NONE;
+  return PyUnicode_FromString(name);
+}
+
+PyObject* py_callbacks_registered(PyObject*, PyObject*) {
+  DictSink sink{PyDict_New()};
+  if (!sink.dict) return nullptr;
+  standin_callbacks_registered(put_flag, &sink);
+  if (sink.failed) {
+    Py_DECREF(sink.dict);
+    return nullptr;
+  }
+  return sink.dict;
+}
+
+PyObject* py_services_initialized(PyObject*, PyObject*) { return PyBool_FromLong(standin_services_initialized()); }
+
+PyMethodDef methods[] = {
+    {"reset", py_reset, METH_NOARGS, "Clear injected faults, ledger faults, the call log and disposed marks."},
+    {"set_missing", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_missing)),
+     METH_VARARGS | METH_KEYWORDS, "set_missing(type, member, code=-2146233069): make a delegate unresolvable."},
+    {"clear_missing", py_clear_missing, METH_VARARGS, "clear_missing(type, member)"},
+    {"set_throw", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_throw)),
+     METH_VARARGS | METH_KEYWORDS,
+     "set_throw(type, member, exc_type, message): make a delegate report a .NET exception."},
+    {"clear_throw", py_clear_throw, METH_VARARGS, "clear_throw(type, member)"},
+    {"clear_injected", py_clear_injected, METH_NOARGS, "Clear every missing delegate and throw."},
+    {"new_object", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_new_object)),
+     METH_VARARGS | METH_KEYWORDS,
+     "new_object(type_name, assignable=(), struct=False, text=None, hash=None, value=0) -> handle"},
+    {"release", py_release, METH_O, "release(handle): release a handle (faults are recorded, never raised)."},
+    {"is_live", py_is_live, METH_O, "is_live(handle) -> bool"},
+    {"is_disposed", py_is_disposed, METH_O, "is_disposed(handle) -> bool"},
+    {"object_info", py_object_info, METH_O, "object_info(handle) -> dict, or None when the handle is not live"},
+    {"type_key_of", py_type_key_of, METH_VARARGS, "type_key_of(type_name) -> int"},
+    {"live_handles", py_live_handles, METH_NOARGS, "Number of live handles."},
+    {"faults", py_faults, METH_NOARGS, "Ledger faults, oldest first."},
+    {"clear_faults", py_clear_faults, METH_NOARGS, "Clear the ledger faults."},
+    {"call_log", py_call_log, METH_NOARGS, "Delegate calls as 'Type.Member', oldest first."},
+    {"clear_log", py_clear_log, METH_NOARGS, "Clear the call log."},
+    {"set_call_logging", py_set_call_logging, METH_O, "set_call_logging(on)"},
+    {"domain_properties", py_domain_properties, METH_NOARGS, "Properties given to coreclr_wrap_initialize."},
+    {"domain_name", py_domain_name, METH_NOARGS, "Domain name given to coreclr_wrap_initialize, or None."},
+    {"callbacks_registered", py_callbacks_registered, METH_NOARGS, "Callback name -> registered."},
+    {"services_initialized", py_services_initialized, METH_NOARGS, "InitServices ran with every callback in place."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_zorvik_standin", "Control of the stand-in .NET side.", -1, methods,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__zorvik_standin() {
+  // Python loads this module with RTLD_LOCAL, which keeps the interop library out of the global
+  // scope; put it there, as the wrapper library's RTLD_GLOBAL load would, so that the stand-in
+  // siblings find standin_release_handle with dlsym(RTLD_DEFAULT, ...) from now on.
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&standin_reset), &info) && info.dli_fname) {
+    if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD)) dlclose(self);
+  }
+  PyObject* m = PyModule_Create(&module_def);
+  if (!m) return nullptr;
+  if (PyModule_AddIntConstant(m, "MISSING_METHOD", STANDIN_MISSING_METHOD) < 0) {
+    Py_DECREF(m);
+    return nullptr;
+  }
+  return m;
+}

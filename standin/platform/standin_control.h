@@ -1,0 +1,92 @@
+// Control API of the stand-in interop assembly, for tests, the demo and the stand-in sibling modules.
+// All functions are exported from WrpInterop.Zorvik.Gis.so; strings handed to sinks are valid only
+// during the sink call. Call with the GIL held (or from a single thread).
+//
+// Environment read when the library is loaded:
+//   ZORVIK_STANDIN_MISSING   "Type:Member[=code];..."  makes delegates unknown to resolution
+//                            (code defaults to STANDIN_MISSING_METHOD, -2146233069).
+//   ZORVIK_STANDIN_THROW     "Type:Member=ExceptionType[:message];..."  makes delegates report a
+//                            .NET exception and return their failure value.
+//   ZORVIK_STANDIN_CALL_LOG  "0" turns the call log off (for long benchmark runs).
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define STANDIN_CONTROL_API __attribute__((visibility("default")))
+
+// HRESULT of a missing method (0x80131513): the code for unknown assemblies, types and members.
+#define STANDIN_MISSING_METHOD (-2146233069)
+
+typedef void (*standin_text_sink)(void* ctx, const char* text);
+typedef void (*standin_pair_sink)(void* ctx, const char* key, const char* value);
+typedef void (*standin_flag_sink)(void* ctx, const char* name, int32_t set);
+
+// Clears injected faults (missing delegates and throws), ledger faults, the call log and the
+// disposed marks. Objects, callbacks and the domain are kept.
+STANDIN_CONTROL_API void standin_reset(void);
+
+// Injected faults, keyed by (interop type name, member name).
+STANDIN_CONTROL_API void standin_set_missing(const char* type, const char* member, int32_t code);
+STANDIN_CONTROL_API void standin_clear_missing(const char* type, const char* member);
+STANDIN_CONTROL_API void standin_set_throw(const char* type, const char* member, const char* exception_type,
+                                           const char* message);
+STANDIN_CONTROL_API void standin_clear_throw(const char* type, const char* member);
+STANDIN_CONTROL_API void standin_clear_injected(void);
+
+// Object store. `text` may be null (ToString gives the type name); `assignable` holds
+// `assignable_count` base class and interface full names. Returns the new handle.
+STANDIN_CONTROL_API void* standin_new_object(const char* type_name, const char* const* assignable,
+                                             int32_t assignable_count, int32_t is_struct, const char* text,
+                                             int32_t has_hash, int32_t hash, int64_t value);
+// Releases a handle (the same as the FreeInstance delegate, without a call log entry).
+STANDIN_CONTROL_API void standin_release_handle(void* handle);
+// Run-time type name of a live handle, or null (and a ledger fault) when it is not live.
+STANDIN_CONTROL_API const char* standin_type_name_of(void* handle);
+STANDIN_CONTROL_API uint64_t standin_type_key_of(const char* type_name);
+STANDIN_CONTROL_API int32_t standin_is_live(void* handle);       // no ledger fault
+STANDIN_CONTROL_API int32_t standin_is_disposed(void* handle);   // Dispose was called on it
+STANDIN_CONTROL_API int64_t standin_live_handles(void);
+
+// A view of a live object: 1 and `out` filled (strings valid until the object changes or is
+// released; `assignable` names go to the sink), 0 when the handle is not live (no ledger fault).
+typedef struct standin_object_view {
+  const char* type_name;
+  uint64_t type_key;
+  int32_t is_struct;
+  const char* text;
+  int32_t has_hash;
+  int32_t hash;
+  int64_t value;
+  int32_t item_count;
+  int64_t byte_count;
+} standin_object_view;
+STANDIN_CONTROL_API int32_t standin_object_info(void* handle, standin_object_view* out, standin_text_sink assignable,
+                                                void* ctx);
+
+// Ledger faults: double or unknown releases, uses of handles that are not live, misuse that
+// delegates detect (such as InitServices before every callback was registered).
+STANDIN_CONTROL_API void standin_ledger_faults(standin_text_sink sink, void* ctx);
+STANDIN_CONTROL_API void standin_clear_ledger_faults(void);
+
+// Call log: one "Type.Member" entry per delegate call, in call order.
+STANDIN_CONTROL_API void standin_call_log(standin_text_sink sink, void* ctx);
+STANDIN_CONTROL_API void standin_clear_call_log(void);
+STANDIN_CONTROL_API void standin_set_call_logging(int32_t on);
+
+// The domain as the stand-in wrapper library recorded it. standin_domain_properties gives 0 when no
+// wrapper library is loaded or no domain was initialised; standin_domain_name null then.
+STANDIN_CONTROL_API int32_t standin_domain_properties(standin_pair_sink sink, void* ctx);
+STANDIN_CONTROL_API const char* standin_domain_name(void);
+
+// Callbacks registered through the ExchangeHost setters, by name, and whether InitServices found
+// all of them in place.
+STANDIN_CONTROL_API void standin_callbacks_registered(standin_flag_sink sink, void* ctx);
+STANDIN_CONTROL_API int32_t standin_services_initialized(void);
+
+#ifdef __cplusplus
+}
+#endif

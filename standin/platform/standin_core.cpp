@@ -1,0 +1,518 @@
+// Stand-in .NET side: object store, handle ledger, delegate registry, call log and injected faults.
+#include "standin/platform/standin_api.h"
+#include "standin/platform/standin_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace standin {
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+
+struct Throw {
+  std::string exception_type;
+  std::string message;
+};
+
+// Released handles stay allocated (destroyed, not freed) for a while, so that a second release or a
+// late use is told apart from an unknown pointer and no new object reuses the address at once.
+constexpr size_t kQuarantine = 1 << 16;
+
+struct State {
+  std::mutex mu;
+  std::unordered_set<Object*> live;
+  std::unordered_map<Object*, std::string> released;   // handle -> type name it had
+  std::deque<Object*> quarantine;
+  std::unordered_set<void*> disposed;
+  std::vector<std::string> faults;
+  std::vector<std::string> call_log;
+  bool logging = true;
+  std::map<Key, int32_t> missing;
+  std::map<Key, Throw> throws;
+};
+
+State& state() {
+  static State* s = new State();   // never destroyed: handles may be released during process exit
+  return *s;
+}
+
+std::map<Key, void*>& registry() {
+  static auto* r = new std::map<Key, void*>();
+  return *r;
+}
+
+std::string handle_text(const void* handle) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", handle);
+  return buf;
+}
+
+// "Type:Member[=rest]" items separated by ';'.
+template <typename F>
+void parse_env_list(const char* text, F&& item) {
+  if (!text) return;
+  std::string all(text);
+  size_t pos = 0;
+  while (pos <= all.size()) {
+    size_t end = all.find(';', pos);
+    if (end == std::string::npos) end = all.size();
+    std::string one = all.substr(pos, end - pos);
+    pos = end + 1;
+    size_t colon = one.find(':');
+    if (one.empty() || colon == std::string::npos) continue;
+    size_t eq = one.find('=', colon);
+    std::string type = one.substr(0, colon);
+    std::string member = one.substr(colon + 1, eq == std::string::npos ? std::string::npos : eq - colon - 1);
+    std::string rest = eq == std::string::npos ? std::string() : one.substr(eq + 1);
+    item(type, member, rest, eq != std::string::npos);
+  }
+}
+
+void load_environment() {
+  State& s = state();
+  parse_env_list(std::getenv("ZORVIK_STANDIN_MISSING"),
+                 [&](const std::string& type, const std::string& member, const std::string& rest, bool has) {
+                   int32_t code = STANDIN_MISSING_METHOD;
+                   if (has && !rest.empty()) code = static_cast<int32_t>(std::strtoll(rest.c_str(), nullptr, 0));
+                   s.missing[{type, member}] = code;
+                 });
+  parse_env_list(std::getenv("ZORVIK_STANDIN_THROW"),
+                 [&](const std::string& type, const std::string& member, const std::string& rest, bool) {
+                   size_t colon = rest.find(':');
+                   Throw t;
+                   t.exception_type = rest.substr(0, colon);
+                   if (colon != std::string::npos) t.message = rest.substr(colon + 1);
+                   if (t.exception_type.empty()) t.exception_type = "System.Exception";
+                   s.throws[{type, member}] = t;
+                 });
+  const char* log = std::getenv("ZORVIK_STANDIN_CALL_LOG");
+  if (log && std::strcmp(log, "0") == 0) s.logging = false;
+}
+
+const int environment_loaded = (load_environment(), 0);
+
+void fault_locked(State& s, std::string text) { s.faults.push_back(std::move(text)); }
+
+std::string not_live_text(State& s, const char* what, void* handle) {
+  if (!handle) return std::string(what) + " of a null handle";
+  auto it = s.released.find(static_cast<Object*>(handle));
+  if (it != s.released.end()) return std::string(what) + " of released handle " + handle_text(handle) + " (" + it->second + ")";
+  return std::string(what) + " of unknown handle " + handle_text(handle);
+}
+
+}  // namespace
+
+uint64_t type_key_of(const std::string& type_name) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : type_name) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+void* new_handle(Object obj) {
+  obj.type_key = type_key_of(obj.type_name);
+  void* mem = ::operator new(sizeof(Object));
+  Object* o = new (mem) Object(std::move(obj));
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.live.insert(o);
+  s.released.erase(o);
+  return o;
+}
+
+Object* lookup(void* handle) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto* o = static_cast<Object*>(handle);
+  if (handle && s.live.count(o)) return o;
+  fault_locked(s, not_live_text(s, "use", handle));
+  return nullptr;
+}
+
+Object* require(void* handle) {
+  Object* o = lookup(handle);
+  if (!o) {
+    if (!handle)
+      raise_clr("System.NullReferenceException", "Object reference not set to an instance of an object.");
+    else
+      raise_clr("System.ObjectDisposedException", "Cannot access a disposed object.");
+  }
+  return o;
+}
+
+void release(void* handle) {
+  State& s = state();
+  std::vector<void*> children;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto* o = static_cast<Object*>(handle);
+    if (!handle || !s.live.count(o)) {
+      std::string what = (handle && s.released.count(o)) ? "second release" : "release";
+      fault_locked(s, not_live_text(s, what.c_str(), handle));
+      return;
+    }
+    s.live.erase(o);
+    s.disposed.erase(o);
+    children.swap(o->items);
+    s.released[o] = o->type_name;
+    o->~Object();
+    s.quarantine.push_back(o);
+    if (s.quarantine.size() > kQuarantine) {
+      Object* old = s.quarantine.front();
+      s.quarantine.pop_front();
+      s.released.erase(old);
+      ::operator delete(old);
+    }
+  }
+  for (void* child : children) release(child);
+}
+
+void* clone_handle(const Object& obj) {
+  Object copy = obj;
+  copy.items.clear();
+  for (void* child : obj.items) {
+    Object* c = lookup(child);
+    copy.items.push_back(c ? clone_handle(*c) : nullptr);
+  }
+  return new_handle(std::move(copy));
+}
+
+void mark_disposed(void* handle) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.disposed.insert(handle);
+}
+
+void record_fault(const std::string& text) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  fault_locked(s, text);
+}
+
+bool is_assignable(const Object& obj, const std::string& type_name) {
+  if (type_name == obj.type_name || type_name == "System.Object") return true;
+  if (obj.is_struct && type_name == "System.ValueType") return true;
+  for (const auto& name : obj.assignable)
+    if (name == type_name) return true;
+  return false;
+}
+
+bool enter(const char* type, const char* member) {
+  State& s = state();
+  Throw t;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (s.logging) s.call_log.push_back(std::string(type) + "." + member);
+    if (s.throws.empty()) return false;
+    auto it = s.throws.find({type, member});
+    if (it == s.throws.end()) return false;
+    t = it->second;
+  }
+  raise_clr(t.exception_type, t.message);
+  return true;
+}
+
+Callbacks& callbacks() {
+  static Callbacks c;
+  return c;
+}
+
+std::u16string utf16_of(const std::string& utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  size_t i = 0, n = utf8.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c >> 5) == 0x6) { cp = c & 0x1f; len = 2; }
+    else if ((c >> 4) == 0xe) { cp = c & 0x0f; len = 3; }
+    else if ((c >> 3) == 0x1e) { cp = c & 0x07; len = 4; }
+    else { out.push_back(0xfffd); ++i; continue; }
+    if (i + len > n) { out.push_back(0xfffd); break; }
+    bool ok = true;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+      if ((cc >> 6) != 0x2) { ok = false; break; }
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    if (!ok) { out.push_back(0xfffd); ++i; continue; }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (cp & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+namespace {
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  } else {
+    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+  }
+}
+}  // namespace
+
+std::string utf8_of(const char16_t* units, size_t count) {
+  std::string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t cp = units[i];
+    if (cp >= 0xd800 && cp < 0xdc00 && i + 1 < count && units[i + 1] >= 0xdc00 && units[i + 1] < 0xe000) {
+      cp = 0x10000 + ((cp - 0xd800) << 10) + (units[i + 1] - 0xdc00);
+      ++i;
+    }
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
+std::string utf8_of(const zorvik::PyStringArg& arg) {
+  std::string out;
+  if (arg.length < 0 || !arg.data) return out;
+  for (int32_t i = 0; i < arg.length; ++i) {
+    uint32_t cp = 0;
+    switch (arg.width) {
+      case 1: cp = static_cast<const uint8_t*>(arg.data)[i]; break;
+      case 2: cp = static_cast<const uint16_t*>(arg.data)[i]; break;
+      default: cp = static_cast<const uint32_t*>(arg.data)[i]; break;
+    }
+    append_utf8(out, cp);
+  }
+  return out;
+}
+
+zorvik::PyObjectPtr make_py_str(const std::string& utf8) {
+  auto builder = callbacks().str_builder;
+  if (!builder) return nullptr;
+  std::u16string u = utf16_of(utf8);
+  return builder(u.data(), static_cast<int32_t>(u.size()));
+}
+
+std::u16string* make_u16(const std::string& utf8) {
+  auto builder = callbacks().u16_builder;
+  if (!builder) return nullptr;
+  std::u16string u = utf16_of(utf8);
+  return builder(u.data(), static_cast<int32_t>(u.size()));
+}
+
+void raise_clr(const std::string& exception_type, const std::string& message) {
+  auto cb = callbacks().exception;
+  if (!cb) {
+    record_fault("exception " + exception_type + " (" + message + ") with no exception callback registered");
+    return;
+  }
+  cb(make_py_str(exception_type), make_py_str(message));
+}
+
+Registrar::Registrar(const char* type, const char* member, void* fn) {
+  auto [it, added] = registry().emplace(Key{type, member}, fn);
+  if (!added) std::fprintf(stderr, "standin: delegate %s.%s registered twice\n", type, member);
+}
+
+}  // namespace standin
+
+using standin::state;
+
+STANDIN_EXPORT int32_t standin_resolve_delegate(const char* type, const char* member, void** out) {
+  if (out) *out = nullptr;
+  if (!type || !member || !out) return STANDIN_MISSING_METHOD;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.missing.find({type, member});
+    if (it != s.missing.end()) return it->second;
+  }
+  auto& r = standin::registry();
+  auto it = r.find({type, member});
+  if (it == r.end()) return STANDIN_MISSING_METHOD;
+  *out = it->second;
+  return 0;
+}
+
+// ---- control API ----
+
+extern "C" {
+
+void standin_reset(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.missing.clear();
+  s.throws.clear();
+  s.faults.clear();
+  s.call_log.clear();
+  s.disposed.clear();
+}
+
+void standin_set_missing(const char* type, const char* member, int32_t code) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.missing[{type ? type : "", member ? member : ""}] = code;
+}
+
+void standin_clear_missing(const char* type, const char* member) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.missing.erase({type ? type : "", member ? member : ""});
+}
+
+void standin_set_throw(const char* type, const char* member, const char* exception_type, const char* message) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.throws[{type ? type : "", member ? member : ""}] =
+      standin::Throw{exception_type ? exception_type : "System.Exception", message ? message : ""};
+}
+
+void standin_clear_throw(const char* type, const char* member) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.throws.erase({type ? type : "", member ? member : ""});
+}
+
+void standin_clear_injected(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.missing.clear();
+  s.throws.clear();
+}
+
+void* standin_new_object(const char* type_name, const char* const* assignable, int32_t assignable_count,
+                         int32_t is_struct, const char* text, int32_t has_hash, int32_t hash, int64_t value) {
+  standin::Object obj;
+  obj.type_name = type_name ? type_name : "System.Object";
+  for (int32_t i = 0; i < assignable_count; ++i)
+    if (assignable && assignable[i]) obj.assignable.emplace_back(assignable[i]);
+  obj.is_struct = is_struct != 0;
+  if (text) obj.text = text;
+  obj.has_hash = has_hash != 0;
+  obj.hash = hash;
+  obj.value = value;
+  return standin::new_handle(std::move(obj));
+}
+
+void standin_release_handle(void* handle) { standin::release(handle); }
+
+const char* standin_type_name_of(void* handle) {
+  standin::Object* o = standin::lookup(handle);
+  return o ? o->type_name.c_str() : nullptr;
+}
+
+uint64_t standin_type_key_of(const char* type_name) { return standin::type_key_of(type_name ? type_name : ""); }
+
+int32_t standin_is_live(void* handle) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return handle && s.live.count(static_cast<standin::Object*>(handle)) ? 1 : 0;
+}
+
+int32_t standin_is_disposed(void* handle) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.disposed.count(handle) ? 1 : 0;
+}
+
+int64_t standin_live_handles(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return static_cast<int64_t>(s.live.size());
+}
+
+int32_t standin_object_info(void* handle, standin_object_view* out, standin_text_sink assignable, void* ctx) {
+  if (!standin_is_live(handle) || !out) return 0;
+  auto* o = static_cast<standin::Object*>(handle);
+  out->type_name = o->type_name.c_str();
+  out->type_key = o->type_key;
+  out->is_struct = o->is_struct ? 1 : 0;
+  out->text = o->text.c_str();
+  out->has_hash = o->has_hash ? 1 : 0;
+  out->hash = o->hash;
+  out->value = o->value;
+  out->item_count = static_cast<int32_t>(o->items.size());
+  out->byte_count = static_cast<int64_t>(o->bytes.size());
+  if (assignable)
+    for (const auto& name : o->assignable) assignable(ctx, name.c_str());
+  return 1;
+}
+
+void standin_ledger_faults(standin_text_sink sink, void* ctx) {
+  std::vector<std::string> copy;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    copy = s.faults;
+  }
+  for (const auto& f : copy) sink(ctx, f.c_str());
+}
+
+void standin_clear_ledger_faults(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.faults.clear();
+}
+
+void standin_call_log(standin_text_sink sink, void* ctx) {
+  std::vector<std::string> copy;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    copy = s.call_log;
+  }
+  for (const auto& f : copy) sink(ctx, f.c_str());
+}
+
+void standin_clear_call_log(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.call_log.clear();
+}
+
+void standin_set_call_logging(int32_t on) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.logging = on != 0;
+}
+
+void standin_callbacks_registered(standin_flag_sink sink, void* ctx) {
+  const auto& c = standin::callbacks();
+  sink(ctx, "exception", c.exception != nullptr);
+  sink(ctx, "catch_and_clear", c.catch_and_clear != nullptr);
+  sink(ctx, "u16_builder", c.u16_builder != nullptr);
+  sink(ctx, "str_builder", c.str_builder != nullptr);
+  sink(ctx, "unraisable_str_builder", c.unraisable_str_builder != nullptr);
+  sink(ctx, "bytes_builder", c.bytes_builder != nullptr);
+  sink(ctx, "obj_api", c.obj_api != nullptr);
+  sink(ctx, "statics", c.statics != nullptr);
+  sink(ctx, "generics", c.generics != nullptr);
+}
+
+int32_t standin_services_initialized(void) { return standin::callbacks().services_initialized ? 1 : 0; }
+
+}  // extern "C"
