@@ -11,7 +11,7 @@ namespace zorvik {
 DynamicLibrary::~DynamicLibrary() { free(); }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : can_free_(other.can_free_), handle_(std::exchange(other.handle_, nullptr)), first_load_(other.first_load_) {}
+    : handle_(std::exchange(other.handle_, nullptr)), first_load_(other.first_load_) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   if (this != &other) {

@@ -13,6 +13,8 @@ int32_t to_string_of(const char* member, zorvik::ClrHandle handle, zorvik::PyObj
   STANDIN_ENTER(kType, member, 0);
   standin::Object* obj = standin::require(handle);
   if (!obj || !result) return 0;
+  // Objects of this type stand for a ToString() override that returns null: no text, no exception.
+  if (obj->type_name == "Zorvik.Gis.TestNullText") return 0;
   zorvik::PyObjectPtr str = standin::make_py_str(obj->text.empty() ? obj->type_name : obj->text);
   if (!str) return 0;
   *result = str;

@@ -1,0 +1,131 @@
+"""Shared set-up of the Python tests: the testing build of zorvik.gis against the stand-in platform.
+
+ZORVIK_BUILD_DIR names the build tree (default /work/main/build). Tests that import zorvik.gis in
+this process get it through the `gis` fixture; start-up failures need fresh processes and use
+`run_python` / `import_chain`."""
+
+import gc
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+BUILD_DIR = os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build")
+TESTING_DIR = os.path.join(BUILD_DIR, "testing")
+STANDIN_DIR = os.path.join(BUILD_DIR, "standin")
+STANDIN_PYTHON = os.path.join(STANDIN_DIR, "python")
+RUNTIME_ROOT = os.path.join(STANDIN_DIR, "runtime")
+ASSEMBLY_ROOT = os.path.join(STANDIN_DIR, "assemblies")
+VARIANTS_ROOT = os.path.join(STANDIN_DIR, "variants")
+
+RUNTIME_VAR = "NETCORE_WRAPPER_NETCORE_DIR_zorvik"
+ASSEMBLY_VAR = "NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"
+
+for _path in (STANDIN_PYTHON, TESTING_DIR):
+    if _path not in sys.path:
+        sys.path.insert(0, _path)
+os.environ[RUNTIME_VAR] = RUNTIME_ROOT
+os.environ[ASSEMBLY_VAR] = ASSEMBLY_ROOT
+
+
+def variant_runtime(name):
+    """Runtime root of a stand-in wrapper library variant that fails the start."""
+    return os.path.join(VARIANTS_ROOT, name)
+
+
+def _child_env(env):
+    child = dict(os.environ)
+    child["PYTHONPATH"] = os.pathsep.join([TESTING_DIR, STANDIN_PYTHON])
+    child[RUNTIME_VAR] = RUNTIME_ROOT
+    child[ASSEMBLY_VAR] = ASSEMBLY_ROOT
+    for key, value in (env or {}).items():
+        if value is None:
+            child.pop(key, None)
+        else:
+            child[key] = value
+    return child
+
+
+def _run(code, env=None, timeout=60):
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=_child_env(env),
+                          capture_output=True, text=True, timeout=timeout)
+
+
+@pytest.fixture
+def run_python():
+    """run_python(code, env=None) -> CompletedProcess; env values of None remove the variable."""
+    return _run
+
+
+# Prints, as JSON, the exception chain of each import attempt (outermost first, following
+# __cause__), or null for an attempt that succeeded.
+_CHAIN_SNIPPET = """
+import json, sys
+def chain(e):
+    out = []
+    while e is not None:
+        out.append({"type": type(e).__name__, "msg": str(e),
+                    "cause_is_context": e.__cause__ is not None and e.__cause__ is e.__context__})
+        e = e.__cause__
+    return out
+results = []
+for attempt in range(%d):
+    %s
+    try:
+        import zorvik.gis
+        results.append(None)
+    except BaseException as e:
+        results.append(chain(e))
+    sys.modules.pop("zorvik.gis", None)
+print("CHAIN=" + json.dumps(results))
+"""
+
+
+def _import_chain(env=None, attempts=1, before=""):
+    code = _CHAIN_SNIPPET % (attempts, before or "pass")
+    r = _run(code, env)
+    assert r.returncode == 0, r.stderr
+    line = [l for l in r.stdout.splitlines() if l.startswith("CHAIN=")][-1]
+    results = json.loads(line[len("CHAIN="):])
+    return results if attempts > 1 else results[0]
+
+
+@pytest.fixture
+def import_chain():
+    """import_chain(env=None, attempts=1, before="") -> exception chain(s) of `import zorvik.gis`
+    in a fresh process; `before` is one statement run before each attempt."""
+    return _import_chain
+
+
+class _Clr:
+    def __init__(self):
+        import _zorvik_standin
+        import zorvik.gis
+        import zorvik.gis._testtypes
+        self.standin = _zorvik_standin
+        self.gis = zorvik.gis
+        self.tt = zorvik.gis._testtypes
+
+    def new(self, type_name, **kw):
+        return self.standin.new_object(type_name, **kw)
+
+    def calls(self, member):
+        return [c for c in self.standin.call_log() if c.endswith("." + member)]
+
+
+@pytest.fixture
+def clr():
+    """zorvik.gis imported in this process against the stand-in; at the end every .NET handle
+    must be released and the ledger must hold no faults."""
+    env = _Clr()
+    env.standin.reset()
+    yield env
+    gc.collect()
+    faults = env.standin.faults()
+    live = env.standin.live_handles()
+    env.standin.reset()
+    assert faults == []
+    assert live == 0
