@@ -643,8 +643,10 @@ PyObject* t_repr_with_pending(PyObject*, PyObject* args) {
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc);
   PyObject* result = Py_TYPE(obj)->tp_repr(obj);
   PyObject* pending = PyShErr_Take();
-  return Py_BuildValue("(NN)", result != nullptr ? result : (Py_INCREF(Py_None), Py_None),
-                       pending != nullptr ? pending : (Py_INCREF(Py_None), Py_None));
+  PyObject* out = Py_BuildValue("(OO)", result != nullptr ? result : Py_None, pending != nullptr ? pending : Py_None);
+  Py_XDECREF(result);
+  Py_XDECREF(pending);
+  return out;
 }
 
 const zorvik::testing::MethodRegistrar registrars[] = {
