@@ -5,6 +5,7 @@
 #include "core/object_model.h"
 #include "core/string_arg.h"
 #include "core/wrapper_callbacks.h"
+#include "generated/generic/generic.h"
 
 namespace zorvik {
 namespace {
@@ -118,13 +119,11 @@ CallbackTable const m_all_py_wrapper_callbacks[9] = {
     m_py_rawio_callbacks,
 };
 
-// Per-element tables of the generic iterator, list and sequence kinds, filled by the generic
-// wrappers: 19 list, 15 iterator and 22 sequence tables in their fixed positions.
-CallbackTable const m_all_py_generic_callbacks[56] = {};
-
 }  // namespace
 
 CallbackTableSet get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
-CallbackTableSet get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks; }
+// Per-element tables of the generic iterator, list and sequence kinds, generated with the generic
+// wrappers: 19 list, 15 iterator and 22 sequence tables in their fixed positions.
+CallbackTableSet get_all_pygn_generic_callbacks() { return wrpPygn_all_generic_callbacks; }
 
 }  // namespace zorvik

@@ -168,6 +168,10 @@ int fn_classify_py_datetime(PyObject* obj);
 // ---- decimals ----
 
 int fn_conv_py_decimal_to_clr_decimal(PyObject* obj, void* target);  // ClrDecimal
+// True, with the error set, when a tuple's exponent is not an int ("F", "n", "N", other).
+bool is_non_convertable_py_decimal(PyObject* exponent, const char* type_name);
+// The value of digits[begin, end) (digit values, at most nine) as one integer.
+uint32_t get_mantissa_group(const uint8_t* digits, int32_t begin, int32_t end);
 int fn_conv_py_decimal_obj_to_clr_decimal(PyObject* obj, ClrDecimal* out);
 int fn_conv_py_decimal_tuple_to_clr_decimal(PyObject* obj, ClrDecimal* out);
 int32_t fn_read_py_decimal(PyObject* obj, ClrDecimal* out);

@@ -87,7 +87,7 @@ using namespace zorvik;
 PyMODINIT_FUNC PyInit_gis() {
   if (fn_intern_identifiers() < 0) return nullptr;
   if (wrpPyl_ciap_45DC25F3_gis() < 0) return fail(init_code::siblings);
-  if (wrpPyl_ciap_mossik_cast_result() < 0) return fail(init_code::mossik);
+  if (fn_import_mossik_cast_result() < 0) return fail(init_code::mossik);
   if (initialize_clr_host("", "WrpInterop.Zorvik.Gis", false, "zorvik", "gis") < 0) return fail(init_code::clr_host);
 
   PyObject* module = wrpPy_mlit_45DC25F3_gis();

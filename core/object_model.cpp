@@ -17,6 +17,21 @@ const ObjectHost& objects() { return ObjectHost::get_instance(); }
 
 PyClrObject* as_clr(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj); }
 
+// Releases a handle that could not be wrapped. An error already set (the reason for the release)
+// stays set; an error reported by the release itself is then written as unraisable.
+void release_unwrapped(void* handle, bool is_struct = false) {
+  if (handle == nullptr) return;
+  PyObject* pending = PyShErr_Take();
+  if (is_struct)
+    exchange().free_struct(handle);
+  else
+    exchange().free_instance(handle);
+  if (pending != nullptr) {
+    if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
+    PyShErr_Restore(pending);
+  }
+}
+
 // Releases the handle without touching the exception state of the caller: an error reported by
 // the release is written as unraisable.
 template <typename Release>
@@ -147,7 +162,7 @@ PyObject* wrapClrStruct_get_type(PyObject* self, PyObject*) {
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
   PyObject* obj = type->tp_new(type, nullptr, nullptr);
   if (obj == nullptr) {
-    if (handle != nullptr) exchange().free_instance(handle);
+    release_unwrapped(handle);
     return nullptr;
   }
   as_clr(obj)->handle = handle;
@@ -166,7 +181,7 @@ PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObje
     bool failed = false;
     PyTypeObject* found = lookup_weak(arg.type_key, arg.handle, failed);
     if (failed) {
-      exchange().free_instance(arg.handle);
+      release_unwrapped(arg.handle);
       return nullptr;
     }
     if (found != nullptr) type = found;
@@ -180,7 +195,7 @@ PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObje
   bool failed = false;
   PyTypeObject* found = lookup_weak(arg.type_key, arg.handle, failed);
   if (failed) {
-    exchange().free_instance(arg.handle);
+    release_unwrapped(arg.handle);
     return nullptr;
   }
   return fn_py_clr_type_generic_new(arg.handle, found != nullptr ? found : declared);
@@ -191,7 +206,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObj
   bool failed = false;
   PyTypeObject* found = lookup_weak(arg.type_key, arg.handle, failed);
   if (failed) {
-    exchange().free_instance(arg.handle);
+    release_unwrapped(arg.handle);
     return nullptr;
   }
   const bool use_found = found != nullptr && fn_contains_implicit_ifc_markattr(found, declared);
@@ -204,10 +219,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTy
   bool failed = false;
   PyTypeObject* found = lookup_weak(arg.type_key, arg.handle, failed);
   if (failed) {
-    if (arg.kind == 1)
-      exchange().free_struct(arg.handle);
-    else
-      exchange().free_instance(arg.handle);
+    release_unwrapped(arg.handle, arg.kind == 1);
     return nullptr;
   }
   if (found != nullptr && fn_contains_implicit_ifc_markattr(found, declared))
@@ -217,9 +229,9 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTy
     // A value behind an interface: the declared wrapper holds the boxed object; the struct
     // handle itself is ours and released here.
     void* boxed = exchange().box_stc_target(handle);
-    exchange().free_struct(handle);
+    release_unwrapped(handle, true);
     if (PyErr_Occurred()) {
-      if (boxed != nullptr) exchange().free_instance(boxed);
+      release_unwrapped(boxed);
       return nullptr;
     }
     if (boxed == nullptr) return fn_py_return_none();
@@ -248,7 +260,7 @@ PyTypeObject* get_py_type_object_by_obj(void* handle, PyWrpTypeKey type_key) {
 PyObject* fn_write_py_tpo(void* handle, PyWrpTypeKey type_key) {
   PyTypeObject* type = get_py_type_object_by_obj(handle, type_key);
   if (type == nullptr) {
-    exchange().free_instance(handle);
+    release_unwrapped(handle);
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "unknown wrapper type");
     return nullptr;
   }
@@ -258,7 +270,7 @@ PyObject* fn_write_py_tpo(void* handle, PyWrpTypeKey type_key) {
 int fn_try_write_py_tpo(void* handle, PyWrpTypeKey type_key, PyObject** out) {
   PyTypeObject* type = get_py_type_object_by_obj(handle, type_key);
   if (type == nullptr) {
-    exchange().free_instance(handle);
+    release_unwrapped(handle);
     if (!PyErr_Occurred()) return 0;
     *out = nullptr;
     return -1;
@@ -315,6 +327,6 @@ bool fn_is_this_module_clr_instance(PyObject* obj, int* kind) {
 
 bool fn_is_this_module_clr_object(PyObject* obj) { return Py_TYPE(obj)->tp_dealloc == wrapClrObject_tp_dealloc; }
 
-void PyTrPinHandle_Release(void* handle) { exchange().free_instance(handle); }
+void PyTrPinHandle_Release(void* handle) { release_unwrapped(handle); }
 
 }  // namespace zorvik

@@ -1,5 +1,12 @@
 // The wrapper object model: shared slots of wrapper types, instances for .NET results, result
 // typing through the type registry, and handle extraction for argument converters.
+//
+// A wrapper type is a static PyTypeObject with tp_basicsize sizeof(PyClrObject) (or a layout that
+// starts with it), Py_TPFLAGS_DEFAULT only, the shared slots below, "get_type" in its methods, and a
+// tp_new that consults the type's PyHostState (raise_if_not_valid) and then allocates an instance
+// with a null handle. Its module init readies it, sets the interface marks, the host mark and the
+// castable mark (mark_attrs.h), registers reference-type, value-type and interface types under
+// their .NET full names (PyWrpTypesMap::add), and adds it with PyShModule_AddType.
 #pragma once
 
 #include <Python.h>

@@ -189,7 +189,7 @@ int wrpPyl_ciap_45DC25F3_gis() {
   return 0;
 }
 
-int wrpPyl_ciap_mossik_cast_result() {
+int fn_import_mossik_cast_result() {
   PyObject* module = PyShImport_ImportRefModule("zorvik.gis", "zorvik.mossik", RefVer_mossik_15FC0AB4);
   if (module == nullptr) return -1;
   void* const* table = static_cast<void* const*>(PyCapsule_Import("zorvik.mossik._C_APIF", 0));

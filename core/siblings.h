@@ -50,6 +50,6 @@ PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, con
 int wrpPyl_ciap_45DC25F3_gis();
 
 // zorvik.mossik and "zorvik.mossik._C_APIF". 0, or -1 with an exception set.
-int wrpPyl_ciap_mossik_cast_result();
+int fn_import_mossik_cast_result();
 
 }  // namespace zorvik

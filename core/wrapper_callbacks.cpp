@@ -6,14 +6,10 @@
 
 #include "core/conversions.h"
 #include "core/identifiers.h"
+#include "core/interop_types.h"
 #include "core/object_model.h"
 
 namespace zorvik {
-
-// Common collection wrapper types, defined with the _interop module's collection types.
-extern PyTypeObject wrpPye_tyds_IListWrapper __attribute__((weak, visibility("hidden")));
-extern PyTypeObject wrpPye_tyds_ArrListWrapper __attribute__((weak, visibility("hidden")));
-extern PyTypeObject wrpPye_tyds_ArrayWrapper __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -33,13 +29,6 @@ PyObject* call_method_one(PyObject* obj, PyObject* name, PyObject* arg) {
   return PyObject_CallMethodObjArgs(obj, name, arg, nullptr);
 }
 
-PyObject* wrap_collection(void* handle, PyTypeObject* type, const char* name) {
-  if (type == nullptr) {
-    PyErr_Format(PyExc_SystemError, "the wrapper type '%s' is not available", name);
-    return nullptr;
-  }
-  return fn_py_clr_type_generic_new(handle, type);
-}
 
 // Sequence items that wrap a .NET object and that only get_item holds: their handle must stay
 // valid until .NET has read the record, so they are released once the interpreter runs again
@@ -243,13 +232,13 @@ int32_t fn_clbk_olist_index_of(PyObject* obj, PyObject* value) {
 void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* value) { items[index] = value; }
 
 PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
-  return wrap_collection(handle, &wrpPye_tyds_IListWrapper, "_IListWrapper");
+  return fn_py_clr_type_generic_new(handle, &wrpPye_tyds_IListWrapper);
 }
 PyObject* fn_clbk_olist_write_clr_arrlist(void* handle) {
-  return wrap_collection(handle, &wrpPye_tyds_ArrListWrapper, "_ArrListWrapper");
+  return fn_py_clr_type_generic_new(handle, &wrpPye_tyds_ArrListWrapper);
 }
 PyObject* fn_clbk_olist_write_clr_array(void* handle) {
-  return wrap_collection(handle, &wrpPye_tyds_ArrayWrapper, "_ArrayWrapper");
+  return fn_py_clr_type_generic_new(handle, &wrpPye_tyds_ArrayWrapper);
 }
 
 // ---- object sequences ----

@@ -1,5 +1,6 @@
 // Module init of zorvik.gis._wrpgen, parent of _interop and _generic.
 #include "core/errors.h"
+#include "core/interop_types.h"
 #include "core/module_init.h"
 
 namespace zorvik {
@@ -42,6 +43,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* parent) {
   if (add_child(parent, parent_name, "_wrpgen", module) < 0) return nullptr;
   // From here on the parent owns the module.
   PyObject* interop = wrpPye_mlit_FFFFFFFF_interop_wrappers();
+  if (interop != nullptr && wrpPye_mlfl_FFFFFFFF_interop_wrappers(interop) < 0) Py_CLEAR(interop);
   if (interop == nullptr || add_child(module, kName, "_interop", interop) < 0) return nullptr;
   PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
   if (generic == nullptr || add_child(module, kName, "_generic", generic) < 0) return nullptr;

@@ -66,6 +66,7 @@ Obj py_list(std::vector<Obj> items) {
 // UTF-16 code units of a string record, unpaired surrogates kept as they are.
 std::u16string units_of(const PyStringArg& arg) {
   std::u16string out;
+  out.reserve(arg.length > 0 ? static_cast<size_t>(arg.length) : 0);
   for (int32_t i = 0; i < arg.length; ++i) {
     uint32_t cp = arg.width == 1   ? static_cast<const uint8_t*>(arg.data)[i]
                   : arg.width == 2 ? static_cast<const uint16_t*>(arg.data)[i]
@@ -300,48 +301,51 @@ Obj echo_object(const VariantArg* arg) {
   return echo_variant(*arg, false);
 }
 
-// ---- callback dispatchers: [status, result] lists for the status tests ----
+// ---- callback dispatchers for the status tests ----
+// All take (entry, target, a, b, value, out) and return the callback's status; *out receives what .NET built from a successful call (an
+// echo of the item, a new list, the bytes read), and nothing is built while an error is pending.
 
-Obj status_list(int64_t status, Obj result) { return py_list({py_long(status), result}); }
-
-Obj call_olist(int32_t index_of_entry, Obj list, int32_t index, Obj value) {
-  STANDIN_ENTER(kType, "CallOList", nullptr);
-  VariantArg arg{-1, nullptr};
-  switch (index_of_entry) {
+int64_t call_olist(int32_t which, Obj list, int64_t index, int64_t, Obj value, Obj* out) {
+  STANDIN_ENTER(kType, "CallOList", -100);
+  const int32_t i = static_cast<int32_t>(index);
+  switch (which) {
     case 0: {
-      int32_t s = cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OLIST, 0)(list, index, &arg);
-      return s == 0 ? status_list(s, echo_variant(arg, true)) : status_list(s, nullptr);
+      VariantArg arg{-1, nullptr};
+      int32_t s = cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OLIST, 0)(list, i, &arg);
+      if (s == 0) *out = echo_variant(arg, true);
+      return s;
     }
-    case 1: return status_list(cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 1)(list, index, value), nullptr);
-    case 2: return status_list(cb<int32_t (*)(Obj, Obj)>(OLIST, 2)(list, value), nullptr);
-    case 3: return status_list(cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 3)(list, index, value), nullptr);
-    case 4: return status_list(cb<int32_t (*)(Obj, Obj)>(OLIST, 4)(list, value), nullptr);
-    case 5: return status_list(cb<int32_t (*)(Obj, Obj)>(OLIST, 5)(list, value), nullptr);
-    case 6: return status_list(cb<int32_t (*)(Obj, Obj)>(OLIST, 6)(list, value), nullptr);
+    case 1: return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 1)(list, i, value);
+    case 2: return cb<int32_t (*)(Obj, Obj)>(OLIST, 2)(list, value);
+    case 3: return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 3)(list, i, value);
+    case 4: return cb<int32_t (*)(Obj, Obj)>(OLIST, 4)(list, value);
+    case 5: return cb<int32_t (*)(Obj, Obj)>(OLIST, 5)(list, value);
+    case 6: return cb<int32_t (*)(Obj, Obj)>(OLIST, 6)(list, value);
     case 8:
     case 9:
     case 10: {  // a new .NET collection handed to Python as its common wrapper
       void* handle = standin::new_handle(standin::Object{"System.Collections.ArrayList"});
-      return cb<Obj (*)(void*)>(OLIST, index_of_entry)(handle);
+      *out = cb<Obj (*)(void*)>(OLIST, which)(handle);
+      return *out ? 0 : -1;
     }
-    default: return nullptr;
+    default: return -100;
   }
 }
 
-Obj call_oseq(int32_t index_of_entry, Obj seq, int32_t index, Obj value) {
-  STANDIN_ENTER(kType, "CallOSeq", nullptr);
-  switch (index_of_entry) {
+int64_t call_oseq(int32_t which, Obj seq, int64_t index, int64_t, Obj value, Obj* out) {
+  STANDIN_ENTER(kType, "CallOSeq", -100);
+  switch (which) {
     case 0: {
       VariantArg arg{-1, nullptr};
-      int32_t s = cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OSEQ, 0)(seq, index, &arg);
-      if (s != 0) return status_list(s, nullptr);
-      Obj echo = echo_variant(arg, true);  // a wrapper's handle must still be live here
+      int32_t s = cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OSEQ, 0)(seq, static_cast<int32_t>(index), &arg);
+      if (s != 0) return s;
+      *out = echo_variant(arg, true);  // a wrapper's handle must still be live here
       if (arg.kind != 1 && arg.kind != 2) py_decref(arg.value);
-      return status_list(s, echo);
+      return s;
     }
-    case 1: return status_list(cb<int32_t (*)(Obj, Obj)>(OSEQ, 1)(seq, value), nullptr);
-    case 2: return status_list(cb<int32_t (*)(Obj, Obj)>(OSEQ, 2)(seq, value), nullptr);
-    default: return nullptr;
+    case 1: return cb<int32_t (*)(Obj, Obj)>(OSEQ, 1)(seq, value);
+    case 2: return cb<int32_t (*)(Obj, Obj)>(OSEQ, 2)(seq, value);
+    default: return -100;
   }
 }
 
@@ -351,55 +355,56 @@ Obj read_sequence(Obj seq) {
   return echo_items(seq, false, true);
 }
 
-Obj call_ucol(int32_t index_of_entry, Obj obj, int64_t number) {
-  STANDIN_ENTER(kType, "CallUCol", nullptr);
-  switch (index_of_entry) {
-    case 0: return status_list(cb<int32_t (*)(Obj)>(UCOL, 0)(obj), nullptr);
-    case 1: return status_list(cb<int64_t (*)(Obj)>(UCOL, 1)(obj), nullptr);
-    case 2: return status_list(cb<int32_t (*)(Obj, int32_t)>(UCOL, 2)(obj, static_cast<int32_t>(number)), nullptr);
-    case 3: return status_list(cb<int32_t (*)(Obj)>(UCOL, 3)(obj), nullptr);
-    case 4: return status_list(cb<int32_t (*)(Obj)>(UCOL, 4)(obj), nullptr);
-    case 5: return status_list(cb<int64_t (*)(Obj)>(UCOL, 5)(obj), nullptr);
-    case 6: {
-      Obj it = cb<Obj (*)(Obj)>(UCOL, 6)(obj);
-      return it ? status_list(0, it) : nullptr;
-    }
-    case 7: return status_list(cb<int32_t (*)(Obj)>(UCOL, 7)(obj), nullptr);
+int64_t call_ucol(int32_t which, Obj obj, int64_t number, int64_t, Obj, Obj* out) {
+  STANDIN_ENTER(kType, "CallUCol", -100);
+  switch (which) {
+    case 0: return cb<int32_t (*)(Obj)>(UCOL, 0)(obj);
+    case 1: return cb<int64_t (*)(Obj)>(UCOL, 1)(obj);
+    case 2: return cb<int32_t (*)(Obj, int32_t)>(UCOL, 2)(obj, static_cast<int32_t>(number));
+    case 3: return cb<int32_t (*)(Obj)>(UCOL, 3)(obj);
+    case 4: return cb<int32_t (*)(Obj)>(UCOL, 4)(obj);
+    case 5: return cb<int64_t (*)(Obj)>(UCOL, 5)(obj);
+    case 6:
+      *out = cb<Obj (*)(Obj)>(UCOL, 6)(obj);
+      return *out ? 0 : -1;
+    case 7: return cb<int32_t (*)(Obj)>(UCOL, 7)(obj);
     case 8:
-    case 9: {
+    case 9: {  // 1: an item array came back, 0: none (an empty list), -1: failure
       Obj list = reinterpret_cast<Obj>(1);
-      Obj* slots = index_of_entry == 8 ? cb<Obj* (*)(int32_t, Obj*)>(UCOL, 8)(static_cast<int32_t>(number), &list)
-                                       : cb<Obj* (*)(int64_t, Obj*)>(UCOL, 9)(number, &list);
-      if (!list) return nullptr;
+      Obj* slots = which == 8 ? cb<Obj* (*)(int32_t, Obj*)>(UCOL, 8)(static_cast<int32_t>(number), &list)
+                              : cb<Obj* (*)(int64_t, Obj*)>(UCOL, 9)(number, &list);
+      if (!list) return -1;
       auto set = cb<void (*)(Obj*, int32_t, Obj)>(OLIST, 7);
       for (int64_t i = 0; i < number; ++i) set(slots, static_cast<int32_t>(i), py_long(i * 10));
-      return status_list(slots == nullptr ? 0 : 1, list);
+      *out = list;
+      return slots == nullptr ? 0 : 1;
     }
     case 10: {
       Obj holder = nullptr;
       int32_t count = -1;
       const uint16_t* units = nullptr;
       int32_t s = cb<int32_t (*)(Obj, Obj*, int32_t*, const uint16_t**)>(UCOL, 10)(obj, &holder, &count, &units);
-      if (s != 1) return status_list(s, nullptr);
+      if (s != 1) return s;
       std::vector<Obj> items;
       for (int32_t i = 0; i < count; ++i) items.push_back(py_long(units[i]));
       py_decref(holder);
-      return status_list(s, py_list(items));
+      *out = py_list(items);
+      return s;
     }
-    default: return nullptr;
+    default: return -100;
   }
 }
 
 // One step of the iterator table.
-Obj iter_step(Obj iterator) {
-  STANDIN_ENTER(kType, "IterStep", nullptr);
+int64_t iter_step(int32_t, Obj iterator, int64_t, int64_t, Obj, Obj* out) {
+  STANDIN_ENTER(kType, "IterStep", -100);
   Obj item = nullptr;
   VariantArg arg{-1, nullptr};
   int32_t s = cb<int32_t (*)(Obj, Obj*, VariantArg*)>(ITER, 0)(iterator, &item, &arg);
-  if (s != 0) return status_list(s, nullptr);
-  Obj echo = echo_variant(arg, true);
+  if (s != 0) return s;
+  *out = echo_variant(arg, true);
   py_decref(item);
-  return status_list(s, echo);
+  return s;
 }
 
 // Enumerates a Python iterable as .NET does: an enumerator from the untyped collection table,
@@ -439,43 +444,43 @@ Obj read_py_buffer(Obj obj) {
   STANDIN_ENTER(kType, "ReadBuffer", nullptr);
   int32_t size = cb<int32_t (*)()>(BUFFER, 0)();
   Obj copy = read_buffer(obj);
-  return copy ? status_list(size, copy) : nullptr;
+  return copy ? py_list({py_long(size), copy}) : nullptr;
 }
 
-// Raw I/O over a Python file object. Reads use a .NET buffer of `a` bytes that is gone when the
-// callback has returned.
-Obj call_rawio(int32_t index_of_entry, Obj file, int64_t a, int64_t b, const PyBytesArg* data) {
-  STANDIN_ENTER(kType, "CallRawIO", nullptr);
-  switch (index_of_entry) {
+// Raw I/O over a Python file object: a = count, offset or length, b = whence, data for writes.
+// .NET buffers are overwritten as soon as the callback returns.
+int64_t call_rawio(int32_t which, Obj file, int64_t a, int64_t b, const PyBytesArg* data, Obj* out) {
+  STANDIN_ENTER(kType, "CallRawIO", -100);
+  switch (which) {
     case 0: {
       std::vector<uint8_t> copy(static_cast<const uint8_t*>(data->data),
                                 static_cast<const uint8_t*>(data->data) + std::max<int32_t>(data->length, 0));
       int32_t n = cb<int32_t (*)(Obj, const uint8_t*, int32_t)>(RAWIO, 0)(file, copy.data(),
                                                                         static_cast<int32_t>(copy.size()));
-      std::memset(copy.data(), 0xEE, copy.size());  // the .NET array is reused at once
-      return status_list(n, nullptr);
+      std::memset(copy.data(), 0xEE, copy.size());
+      return n;
     }
-    case 1: return status_list(cb<int32_t (*)(Obj, int32_t)>(RAWIO, 1)(file, static_cast<int32_t>(a)), nullptr);
+    case 1: return cb<int32_t (*)(Obj, int32_t)>(RAWIO, 1)(file, static_cast<int32_t>(a));
     case 2: {
       std::vector<uint8_t> buffer(static_cast<size_t>(a), 0);
       int32_t n = cb<int32_t (*)(Obj, uint8_t*, int32_t)>(RAWIO, 2)(file, buffer.data(), static_cast<int32_t>(a));
-      Obj got = n >= 0 ? py_bytes(buffer.data(), n) : nullptr;
+      if (n >= 0) *out = py_bytes(buffer.data(), n);
       std::memset(buffer.data(), 0xEE, buffer.size());
-      return status_list(n, got);
+      return n;
     }
-    case 3: return status_list(cb<int32_t (*)(Obj)>(RAWIO, 3)(file), nullptr);
-    case 4: return status_list(cb<int64_t (*)(Obj, int64_t, int32_t)>(RAWIO, 4)(file, a, static_cast<int32_t>(b)), nullptr);
-    case 5: return status_list(cb<int32_t (*)(Obj, int64_t)>(RAWIO, 5)(file, a), nullptr);
-    case 6: return status_list(cb<int32_t (*)(Obj)>(RAWIO, 6)(file), nullptr);
+    case 3: return cb<int32_t (*)(Obj)>(RAWIO, 3)(file);
+    case 4: return cb<int64_t (*)(Obj, int64_t, int32_t)>(RAWIO, 4)(file, a, static_cast<int32_t>(b));
+    case 5: return cb<int32_t (*)(Obj, int64_t)>(RAWIO, 5)(file, a);
+    case 6: return cb<int32_t (*)(Obj)>(RAWIO, 6)(file);
     case 7:
       cb<void (*)(Obj)>(RAWIO, 7)(file);
-      return nullptr;  // nothing to build while the caller's error may be pending
+      return 0;
     case 8:
     case 9:
-    case 10: return status_list(cb<int32_t (*)(Obj)>(RAWIO, index_of_entry)(file), nullptr);
-    case 11: return status_list(cb<int64_t (*)(Obj)>(RAWIO, 11)(file), nullptr);
-    case 12: return status_list(cb<int64_t (*)(Obj)>(RAWIO, 12)(file), nullptr);
-    default: return nullptr;
+    case 10: return cb<int32_t (*)(Obj)>(RAWIO, which)(file);
+    case 11: return cb<int64_t (*)(Obj)>(RAWIO, 11)(file);
+    case 12: return cb<int64_t (*)(Obj)>(RAWIO, 12)(file);
+    default: return -100;
   }
 }
 

@@ -36,6 +36,13 @@ def variant_runtime(name):
     return os.path.join(VARIANTS_ROOT, name)
 
 
+@pytest.fixture
+def standin_variant():
+    """standin_variant(name) -> runtime root of a wrapper library variant (no_is_domain_initialized,
+    no_load, load_fails, init_fails)."""
+    return variant_runtime
+
+
 def _child_env(env):
     child = dict(os.environ)
     child["PYTHONPATH"] = os.pathsep.join([TESTING_DIR, STANDIN_PYTHON])

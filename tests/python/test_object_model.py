@@ -91,6 +91,18 @@ def test_failed_wrap_releases_the_handle(clr, py_type, message, chained):
         assert str(err) == message and err.__cause__ is None
 
 
+def test_failed_wrap_keeps_its_error_when_the_release_fails(clr):
+    h = clr.new("Zorvik.Gis.TestBase")
+    clr.standin.set_throw(EXCHANGE, "FreeInstance", "System.Exception", "cannot free")
+    with Unraisable() as seen:
+        with pytest.raises(TypeError) as info:
+            clr.tt.wrap(clr.tt.TestBroken, h)
+    clr.standin.clear_throw(EXCHANGE, "FreeInstance")
+    assert str(info.value) == BROKEN_MESSAGE
+    assert [str(u.exc_value) for u in seen] == ["Proxy error(System.Exception): cannot free"]
+    clr.standin.release(h)
+
+
 def test_host_state_is_computed_once(clr):
     assert clr.tt.host_state(clr.tt.TestBase) == (False, False, "")
     assert clr.tt.host_state(clr.tt.TestBrokenChild) == (True, True, BROKEN_MESSAGE)

@@ -321,20 +321,42 @@ void* consumed(PyObject* value) {
   return value;
 }
 
+// (status, what .NET built or None, the exception left pending or None); `pending`, when given,
+// is the current exception during the call.
+using Dispatcher = int64_t (*)(int32_t which, void* target, int64_t a, int64_t b, void* value, void** out);
+
+PyObject* dispatch(const char* member, int which, PyObject* target, long long a, long long b, void* value,
+                   PyObject* pending) {
+  auto f = dlg<Dispatcher>(member);
+  if (!f) {
+    Py_XDECREF(static_cast<PyObject*>(value));
+    return nullptr;
+  }
+  if (pending && pending != Py_None) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(pending)), pending);
+  void* out = nullptr;
+  int64_t status = f(which, target, a, b, value, &out);
+  PyObject *type, *exc, *tb;
+  PyErr_Fetch(&type, &exc, &tb);
+  PyErr_NormalizeException(&type, &exc, &tb);
+  if (exc && tb) PyException_SetTraceback(exc, tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  PyObject* built = out ? static_cast<PyObject*>(out) : Py_NewRef(Py_None);
+  return Py_BuildValue("(LNN)", static_cast<long long>(status), built, exc ? exc : Py_NewRef(Py_None));
+}
+
 const char* const kOListEntries[] = {"get_item", "set_item", "add", "insert", "remove", "contains", "index_of",
                                      nullptr, "write_clr_ilist", "write_clr_arrlist", "write_clr_array"};
 
 PyObject* t_olist(PyObject*, PyObject* args) {
   const char* name;
   PyObject *list, *value = nullptr;
-  int index = 0;
-  if (!PyArg_ParseTuple(args, "sO|iO", &name, &list, &index, &value)) return nullptr;
+  long long index = 0;
+  if (!PyArg_ParseTuple(args, "sO|LO", &name, &list, &index, &value)) return nullptr;
   int e = entry_index(name, kOListEntries, 11);
   if (e < 0) return nullptr;
-  auto f = dlg<void* (*)(int32_t, void*, int32_t, void*)>("CallOList");
-  if (!f) return nullptr;
   void* v = (e >= 1 && e <= 6) ? consumed(value ? value : Py_None) : nullptr;
-  return result(f(e, list, index, v));
+  return dispatch("CallOList", e, list, index, 0, v, nullptr);
 }
 
 const char* const kOSeqEntries[] = {"get_item", "contains", "index_of"};
@@ -342,13 +364,11 @@ const char* const kOSeqEntries[] = {"get_item", "contains", "index_of"};
 PyObject* t_oseq(PyObject*, PyObject* args) {
   const char* name;
   PyObject *seq, *value = nullptr;
-  int index = 0;
-  if (!PyArg_ParseTuple(args, "sO|iO", &name, &seq, &index, &value)) return nullptr;
+  long long index = 0;
+  if (!PyArg_ParseTuple(args, "sO|LO", &name, &seq, &index, &value)) return nullptr;
   int e = entry_index(name, kOSeqEntries, 3);
   if (e < 0) return nullptr;
-  auto f = dlg<void* (*)(int32_t, void*, int32_t, void*)>("CallOSeq");
-  if (!f) return nullptr;
-  return result(f(e, seq, index, e > 0 ? consumed(value ? value : Py_None) : nullptr));
+  return dispatch("CallOSeq", e, seq, index, 0, e > 0 ? consumed(value ? value : Py_None) : nullptr, nullptr);
 }
 
 const char* const kUColEntries[] = {"list_length",        "list_longlength", "remove_at",        "clear",
@@ -362,16 +382,16 @@ PyObject* t_ucol(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "sO|L", &name, &obj, &number)) return nullptr;
   int e = entry_index(name, kUColEntries, 11);
   if (e < 0) return nullptr;
-  auto f = dlg<void* (*)(int32_t, void*, int64_t)>("CallUCol");
-  return f ? result(f(e, obj, number)) : nullptr;
+  return dispatch("CallUCol", e, obj, number, 0, nullptr, nullptr);
 }
+
+PyObject* t_iter_step(PyObject*, PyObject* it) { return dispatch("IterStep", 0, it, 0, 0, nullptr, nullptr); }
 
 PyObject* t_object_call(PyObject* obj, const char* member) {
   auto f = dlg<void* (*)(void*)>(member);
   return f ? result(f(obj)) : nullptr;
 }
 
-PyObject* t_iter_step(PyObject*, PyObject* it) { return t_object_call(it, "IterStep"); }
 PyObject* t_enumerate(PyObject*, PyObject* obj) { return t_object_call(obj, "Enumerate"); }
 PyObject* t_read_sequence(PyObject*, PyObject* obj) { return t_object_call(obj, "ReadSequence"); }
 PyObject* t_read_buffer(PyObject*, PyObject* obj) { return t_object_call(obj, "ReadBuffer"); }
@@ -380,35 +400,22 @@ const char* const kRawIoEntries[] = {"write",    "write_byte", "read",     "read
                                      "truncate", "flush",      "close",    "readable", "writable",
                                      "seekable", "tell",       "length"};
 
-// rawio(entry, file, a=0, b=0, data=None, pending=None): with `pending` set as the current error
-// during the call, returns (result, the error pending afterwards).
-PyObject* t_rawio(PyObject*, PyObject* args) {
+// rawio(entry, file, a=0, b=0, data=None, pending=None)
+PyObject* t_rawio(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"entry", "file", "a", "b", "data", "pending", nullptr};
   const char* name;
   PyObject* file;
   long long a = 0, b = 0;
   PyObject* data = Py_None;
   PyObject* pending = Py_None;
-  if (!PyArg_ParseTuple(args, "sO|LLOO", &name, &file, &a, &b, &data, &pending)) return nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sO|LLOO", const_cast<char**>(kw), &name, &file, &a, &b, &data,
+                                   &pending))
+    return nullptr;
   int e = entry_index(name, kRawIoEntries, 13);
   if (e < 0) return nullptr;
   PyBytesArgBuilder bytes;
   if (!fn_conv_py_bytes_to_clr_bytes(data, &bytes)) return nullptr;
-  auto f = dlg<void* (*)(int32_t, void*, int64_t, int64_t, const PyBytesArg*)>("CallRawIO");
-  if (!f) return nullptr;
-  if (pending == Py_None) {
-    void* r = f(e, file, a, b, bytes.get_info());
-    if (e == 7 && !PyErr_Occurred()) Py_RETURN_NONE;
-    return result(r);
-  }
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(pending)), pending);
-  void* r = f(e, file, a, b, bytes.get_info());
-  PyObject *type, *exc, *tb;
-  PyErr_Fetch(&type, &exc, &tb);
-  PyErr_NormalizeException(&type, &exc, &tb);
-  Py_XDECREF(type);
-  Py_XDECREF(tb);
-  PyObject* res = r ? static_cast<PyObject*>(r) : Py_NewRef(Py_None);
-  return Py_BuildValue("(NN)", res, exc ? exc : Py_NewRef(Py_None));
+  return dispatch("CallRawIO", e, file, a, b, bytes.get_info(), pending);
 }
 
 PyObject* t_copy_stream(PyObject*, PyObject* args) {
@@ -417,6 +424,27 @@ PyObject* t_copy_stream(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "Oi", &file, &chunk)) return nullptr;
   auto f = dlg<void* (*)(void*, int32_t)>("CopyStream");
   return f ? result(f(file, chunk)) : nullptr;
+}
+
+// ---- benchmark pair: a str through .NET and back, and a plain function returning its argument ----
+
+PyObject* t_echo_string(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"value", nullptr};
+  static auto fn = dlg<void* (*)(const PyStringArg*)>("EchoString");
+  if (!fn) return nullptr;
+  PyStringArg arg{0, 0, nullptr};
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&", const_cast<char**>(kw), fn_conv_py_string_to_clr_string, &arg))
+    return nullptr;
+  return result(fn(&arg));
+}
+
+PyObject* t_identity(PyObject*, PyObject* obj) { return Py_NewRef(obj); }
+
+PyObject* t_identity_parsed(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"value", nullptr};
+  PyObject* obj;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O", const_cast<char**>(kw), &obj)) return nullptr;
+  return Py_NewRef(obj);
 }
 
 // ---- shared helpers ----
@@ -440,6 +468,14 @@ PyObject* t_optional_ssize(PyObject*, PyObject* args) {
   if (fn_check_args_count_out_of_range(PyTuple_GET_SIZE(tuple), "pop", 0, 1)) return nullptr;
   if (PyTuple_GET_SIZE(tuple) == 1 && !fn_conv_py_optional_to_ssize_t(tuple, &value)) return nullptr;
   return PyLong_FromLongLong(value);
+}
+
+// A writable buffer request, with the exporter's own error.
+PyObject* t_writable_buffer(PyObject*, PyObject* obj) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(obj, &view, PyBUF_WRITABLE) < 0) return nullptr;
+  PyBuffer_Release(&view);
+  Py_RETURN_NONE;
 }
 
 PyObject* t_long_check(PyObject*, PyObject* obj) {
@@ -586,11 +622,16 @@ MethodRegistrar conv_methods[] = {
     MethodRegistrar({"enumerate", t_enumerate, METH_O, "enumerate(iterable)"}),
     MethodRegistrar({"read_sequence", t_read_sequence, METH_O, "read_sequence(seq)"}),
     MethodRegistrar({"read_buffer", t_read_buffer, METH_O, "read_buffer(obj)"}),
-    MethodRegistrar({"rawio", t_rawio, METH_VARARGS, "rawio(entry, file, a=0, b=0, data=None, pending=None)"}),
+    MethodRegistrar({"rawio", FN(t_rawio), METH_VARARGS | METH_KEYWORDS, "rawio(entry, file, a=0, b=0, data=None, pending=None)"}),
     MethodRegistrar({"copy_stream", t_copy_stream, METH_VARARGS, "copy_stream(file, chunk)"}),
+    MethodRegistrar({"echo_string", FN(t_echo_string), METH_VARARGS | METH_KEYWORDS, "echo_string(value)"}),
+    MethodRegistrar({"identity", t_identity, METH_O, "identity(value): the value itself"}),
+    MethodRegistrar({"identity_parsed", FN(t_identity_parsed), METH_VARARGS | METH_KEYWORDS,
+                     "identity_parsed(value): the value itself, through keyword parsing"}),
     MethodRegistrar({"args_count", t_args_count, METH_VARARGS, "args_count(count, name, min, max)"}),
     MethodRegistrar({"optional_ssize", t_optional_ssize, METH_VARARGS, "optional_ssize(args, default)"}),
     MethodRegistrar({"long_check", t_long_check, METH_O, "long_check(obj)"}),
+    MethodRegistrar({"writable_buffer", t_writable_buffer, METH_O, "writable_buffer(obj)"}),
     MethodRegistrar({"has_length", t_has_length, METH_O, "has_length(obj)"}),
     MethodRegistrar({"has_iter", t_has_iter, METH_O, "has_iter(obj)"}),
 };

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Iterating a .NET list through _IterWrapper, and reading it by len() and indexing, as ratios to
+the same loops over a Python list of the same ints, measured in the same run.
+
+The .NET side is the stand-in (an ArrayList of boxed ints; each element is built through the write
+callbacks). Usage:
+
+    python3 bench/bench_iter.py [--build DIR] [--count N] [--repeat R]
+
+DIR defaults to $ZORVIK_BUILD_DIR or /work/main/build (the testing build under DIR/testing is used)."""
+
+import argparse
+import os
+import sys
+import time
+
+
+def setup(build):
+    standin = os.path.join(build, "standin")
+    os.environ["NETCORE_WRAPPER_NETCORE_DIR_zorvik"] = os.path.join(standin, "runtime")
+    os.environ["NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"] = os.path.join(standin, "assemblies")
+    os.environ["ZORVIK_STANDIN_CALL_LOG"] = "0"  # read when the stand-in library is loaded
+    sys.path[:0] = [os.path.join(build, "testing"), os.path.join(standin, "python")]
+    import zorvik.gis._testtypes as tt
+    return tt
+
+
+def iterate(seq):
+    total = 0
+    for v in seq:
+        total += v
+    return total
+
+
+def index_all(seq):
+    total = 0
+    for i in range(len(seq)):
+        total += seq[i]
+    return total
+
+
+def best(fn, seq, repeat):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn(seq)
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build"))
+    parser.add_argument("--count", type=int, default=1000000)
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    tt = setup(os.path.abspath(args.build))
+
+    values = list(range(args.count))
+    clr_list = tt.make("arrlist", values)
+    expected = sum(values)
+    assert iterate(clr_list) == expected and index_all(clr_list) == expected
+
+    print("%d ints, best of %d runs (%s)" % (args.count, args.repeat, sys.executable))
+    print("  %-22s %12s %12s %12s %8s" % ("loop", ".NET list", "Python list", "per element", "ratio"))
+    for name, fn in (("for v in x", iterate), ("len() and x[i]", index_all)):
+        clr = best(fn, clr_list, args.repeat)
+        plain = best(fn, values, args.repeat)
+        print("  %-22s %10.3f s %10.3f s %9.1f ns %8.1f"
+              % (name, clr, plain, clr / args.count * 1e9, clr / plain))
+
+
+if __name__ == "__main__":
+    main()

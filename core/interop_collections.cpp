@@ -1,0 +1,307 @@
+// _IColWrapper, _IListWrapper, _ColBaseWrapper and _RoColBaseWrapper: .NET ICollection, IList,
+// CollectionBase and ReadOnlyCollectionBase objects as Python sequences. A CollectionBase object is
+// used through the IList delegates and a ReadOnlyCollectionBase object through the ICollection ones.
+#include <Python.h>
+
+#include "core/interop_common.h"
+#include "core/interop_hosts.h"
+#include "core/interop_types.h"
+#include "core/mark_attrs.h"
+#include "core/object_model.h"
+#include "core/sequence_algorithms.h"
+
+namespace zorvik {
+namespace {
+
+inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
+inline const PyHost_ph_ICol* icol() { return PyHost_ph_ICol::get_instance(); }
+inline const PyHost_ph_IList* ilist() { return PyHost_ph_IList::get_instance(); }
+
+struct IColOps : PyWrpObjectElementOps {
+  static constexpr bool kEnumerating = true;
+  static Py_ssize_t length(PyObject* self) { return fn_checked_length(icol()->sq_length(handle_of(self))); }
+  static int32_t contains(PyObject* self, Arg* v) { return icol()->sq_contains(handle_of(self), v); }
+  static int32_t count_of(PyObject* self, Arg* v) { return icol()->count_of(handle_of(self), v); }
+};
+
+struct IListOps : PyWrpObjectElementOps {
+  static constexpr bool kEnumerating = false;
+  static constexpr PyWrpSliceDeletion kDeletion = PyWrpSliceDeletion::kHighestFirst;
+  static constexpr bool kEnsureCapacity = false;
+  static Py_ssize_t length(PyObject* self) { return IColOps::length(self); }
+  static int32_t get_item(PyObject* self, int32_t i, PyObject** out) {
+    return ilist()->sq_get_item(handle_of(self), i, out);
+  }
+  static PyObject* get_item_no_check(PyObject* self, int32_t i) {
+    return ilist()->sq_get_item_no_check(handle_of(self), i);
+  }
+  static int32_t set_item(PyObject* self, int32_t i, Arg* v) { return ilist()->sq_set_item(handle_of(self), i, v); }
+  static void set_item_no_check(PyObject* self, int32_t i, Arg* v) {
+    ilist()->sq_set_item_no_check(handle_of(self), i, v);
+  }
+  static int32_t remove_at(PyObject* self, int32_t i) { return ilist()->remove_at(handle_of(self), i); }
+  static void remove_items(PyObject* self, int32_t start, int32_t count, int32_t step) {
+    ilist()->mp_remove_items(handle_of(self), start, count, step);
+  }
+  static int32_t set_items(PyObject* self, VariantArg* src, int32_t start, int32_t n, int32_t step) {
+    return ilist()->mp_set_items(handle_of(self), src, start, n, step);
+  }
+  static int32_t inplace_concat(PyObject* self, VariantArg* src) {
+    return ilist()->sq_inplace_concat(handle_of(self), src);
+  }
+  static void inplace_repeat(PyObject* self, int32_t n) { ilist()->sq_inplace_repeat(handle_of(self), n); }
+  static void append(PyObject* self, Arg* v) { ilist()->add(handle_of(self), v); }
+  static void insert(PyObject* self, int32_t i, Arg* v) { ilist()->insert(handle_of(self), i, v); }
+  static int32_t remove(PyObject* self, Arg* v) { return ilist()->remove(handle_of(self), v); }
+  static int32_t pop(PyObject* self, int32_t given, int32_t i, PyObject** out) {
+    return ilist()->pop(handle_of(self), given, i, out);
+  }
+  static void clear(PyObject* self) { ilist()->clear(handle_of(self)); }
+  static void reverse(PyObject* self) { ilist()->reverse(handle_of(self)); }
+  static void sort(PyObject* self, int32_t reverse) { ilist()->sort(handle_of(self), reverse); }
+  static int32_t contains(PyObject* self, Arg* v) { return ilist()->sq_contains(handle_of(self), v); }
+  static int32_t count_of(PyObject* self, Arg* v) { return ilist()->count_of(handle_of(self), v); }
+  static int32_t index_by(PyObject* self, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
+                          Arg* v) {
+    return ilist()->index_by(handle_of(self), start_given, start, stop_given, stop, v);
+  }
+};
+
+using IColCasts =
+    PyWrpInterfaceCasts<PyHost_ph_ICol, &wrpPye_uafn_icol_get_aggregate_host_state, &wrpPye_tyds_IColWrapper>;
+using IListCasts =
+    PyWrpInterfaceCasts<PyHost_ph_IList, &wrpPye_uafn_ilist_get_aggregate_host_state, &wrpPye_tyds_IListWrapper>;
+using ColBaseCasts =
+    PyWrpClassCasts<PyHost_ph_ColBase, &wrpPye_uafn_colbase_get_aggregate_host_state, &wrpPye_tyds_ColBaseWrapper>;
+using RoColBaseCasts = PyWrpClassCasts<PyHost_ph_RoColBase, &wrpPye_uafn_rocolbase_get_aggregate_host_state,
+                                       &wrpPye_tyds_RoColBaseWrapper>;
+
+// ICollection / IList converter steps 1 to 4; 1 accepted, 0 with an error, -1 continue.
+template <typename Host, PyWrpHostStateFn State>
+int convert_collection_interface(PyObject* obj, VariantArg* arg, PyTypeObject* type) {
+  if (obj == Py_None) {
+    fn_set_variant(arg, 0, nullptr);
+    return 1;
+  }
+  if (Py_TYPE(obj) == type) {
+    fn_set_variant(arg, 0, fn_clr_handle_of(obj));
+    return 1;
+  }
+  int kind = 0;
+  if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, type)) {
+    fn_set_variant(arg, kind, fn_clr_handle_of(obj));
+    return 1;
+  }
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) {
+    if (State().raise_if_not_valid()) return 0;
+    const int32_t assignable = Host::get_instance()->btp_is_assignable(&record);
+    if (PyErr_Occurred()) return 0;
+    if (assignable == 0) {
+      PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
+      return 0;
+    }
+    *arg = record;
+    return 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// ---- construction ----
+
+PyObject* wrpPye_tpsb_icol_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_icol_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_ilist_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_ilist_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_colbase_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_colbase_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_rocolbase_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_rocolbase_get_aggregate_host_state>(type, args, kwargs);
+}
+
+// ---- ICollection surface (also of _RoColBaseWrapper) ----
+
+Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self) { return seqalg::sq_length<IColOps>(self); }
+PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure) { return seqalg::length_attr<IColOps>(self, closure); }
+int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* v) { return seqalg::sq_contains<IColOps>(self, v); }
+PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* v) { return seqalg::contains<IColOps>(self, v); }
+PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* v) { return seqalg::count<IColOps>(self, v); }
+PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* y) { return seqalg::sq_concat<IColOps>(self, y); }
+PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t n) { return seqalg::sq_repeat<IColOps>(self, n); }
+PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject* unused) { return seqalg::copy<IColOps>(self, unused); }
+
+// ---- IList surface (also of _ColBaseWrapper) ----
+
+PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key) {
+  return seqalg::mp_subscript<IListOps>(self, key);
+}
+int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* v) {
+  return seqalg::mp_ass_subscript<IListOps>(self, key, v);
+}
+PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t i) { return seqalg::sq_item<IListOps>(self, i); }
+int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t i, PyObject* v) {
+  return seqalg::sq_ass_item<IListOps>(self, i, v);
+}
+int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* v) { return seqalg::sq_contains<IListOps>(self, v); }
+PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* y) { return seqalg::sq_concat<IListOps>(self, y); }
+PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t n) { return seqalg::sq_repeat<IListOps>(self, n); }
+PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* y) {
+  return seqalg::sq_inplace_concat<IListOps>(self, y);
+}
+PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t n) {
+  return seqalg::sq_inplace_repeat<IListOps>(self, n);
+}
+PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* v) { return seqalg::append<IListOps>(self, v); }
+PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args) { return seqalg::insert<IListOps>(self, args); }
+PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* s) { return seqalg::extend<IListOps>(self, s); }
+PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* v) { return seqalg::remove<IListOps>(self, v); }
+PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args) { return seqalg::pop<IListOps>(self, args); }
+PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject* unused) { return seqalg::clear<IListOps>(self, unused); }
+PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args) { return seqalg::index<IListOps>(self, args); }
+PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* v) { return seqalg::count<IListOps>(self, v); }
+PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* v) { return seqalg::contains<IListOps>(self, v); }
+PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return seqalg::sort<IListOps>(self, args, kwargs);
+}
+PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused) {
+  return seqalg::reverse<IListOps>(self, unused);
+}
+PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused) { return seqalg::copy<IListOps>(self, unused); }
+
+// ---- argument converters ----
+
+int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* arg) {
+  const int rc = convert_collection_interface<PyHost_ph_ICol, &wrpPye_uafn_icol_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IColWrapper);
+  if (rc >= 0) return rc;
+  if (PyShlObject_HasLength(obj) && PyShlObject_HasIter(obj)) {
+    fn_set_variant(arg, 2, obj);
+    return 1;
+  }
+  PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
+  return 0;
+}
+
+int wrpPye_conv_py_to_clr_ilist(PyObject* obj, VariantArg* arg) {
+  const int rc = convert_collection_interface<PyHost_ph_IList, &wrpPye_uafn_ilist_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IListWrapper);
+  if (rc >= 0) return rc;
+  if (PyList_Check(obj)) {
+    fn_set_variant(arg, 2, obj);
+    return 1;
+  }
+  if (fn_seq_is_sized_sequence(obj)) {
+    fn_set_variant(arg, 3, obj);
+    return 1;
+  }
+  PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
+  return 0;
+}
+
+int wrpPye_conv_py_to_clr_colbase(PyObject* obj, VariantArg* arg) {
+  return fn_convert_class_collection<PyHost_ph_ColBase, &wrpPye_uafn_colbase_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_ColBaseWrapper, "can't build CollectionBase value from '%s'");
+}
+
+int wrpPye_conv_py_to_clr_rocolbase(PyObject* obj, VariantArg* arg) {
+  return fn_convert_class_collection<PyHost_ph_RoColBase, &wrpPye_uafn_rocolbase_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_RoColBaseWrapper, "can't build ReadOnlyCollectionBase value from '%s'");
+}
+
+// ---- type objects ----
+
+namespace {
+
+#define ZORVIK_ICOL_METHODS(Casts)                                            \
+  {"count", wrpPye_bltp_icol_count, METH_O, nullptr},                         \
+      {"copy", wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},                  \
+      {"contains", wrpPye_bltp_icol_contains, METH_O, nullptr},               \
+      {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},             \
+      ZORVIK_CAST_METHOD_DEFS(Casts), {nullptr, nullptr, 0, nullptr}
+
+#define ZORVIK_ILIST_METHODS(Casts)                                                                  \
+  {"append", wrpPye_bltp_ilist_append, METH_O, nullptr},                                             \
+      {"insert", wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr},                                   \
+      {"extend", wrpPye_bltp_ilist_extend, METH_O, nullptr},                                         \
+      {"remove", wrpPye_bltp_ilist_remove, METH_O, nullptr},                                         \
+      {"pop", wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr},                                         \
+      {"clear", wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr},                                      \
+      {"index", wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr},                                  \
+      {"count", wrpPye_bltp_ilist_count, METH_O, nullptr},                                           \
+      {"contains", wrpPye_bltp_ilist_contains, METH_O, nullptr},                                     \
+      {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(wrpPye_bltp_ilist_sort)),  \
+       METH_VARARGS | METH_KEYWORDS, nullptr},                                                       \
+      {"reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr},                                  \
+      {"copy", wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr},                                        \
+      {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                    \
+      ZORVIK_CAST_METHOD_DEFS(Casts), {nullptr, nullptr, 0, nullptr}
+
+PyMethodDef icol_methods[] = {ZORVIK_ICOL_METHODS(IColCasts)};
+PyMethodDef rocolbase_methods[] = {ZORVIK_ICOL_METHODS(RoColBaseCasts)};
+PyMethodDef ilist_methods[] = {ZORVIK_ILIST_METHODS(IListCasts)};
+PyMethodDef colbase_methods[] = {ZORVIK_ILIST_METHODS(ColBaseCasts)};
+
+PyGetSetDef length_getset[] = {
+    {"length", wrpPye_bltp_icol_length, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PySequenceMethods icol_as_sequence = {
+    .sq_length = wrpPye_bltp_icol_sq_length,
+    .sq_concat = wrpPye_bltp_icol_sq_concat,
+    .sq_repeat = wrpPye_bltp_icol_sq_repeat,
+    .sq_contains = wrpPye_bltp_icol_sq_contains,
+};
+
+PySequenceMethods ilist_as_sequence = {
+    .sq_length = wrpPye_bltp_icol_sq_length,
+    .sq_concat = wrpPye_bltp_ilist_sq_concat,
+    .sq_repeat = wrpPye_bltp_ilist_sq_repeat,
+    .sq_item = wrpPye_bltp_ilist_sq_item,
+    .sq_ass_item = wrpPye_bltp_ilist_sq_ssitem,
+    .sq_contains = wrpPye_bltp_ilist_sq_contains,
+    .sq_inplace_concat = wrpPye_bltp_ilist_sq_inplace_concat,
+    .sq_inplace_repeat = wrpPye_bltp_ilist_sq_inplace_repeat,
+};
+
+PyMappingMethods ilist_as_mapping = {
+    .mp_length = wrpPye_bltp_icol_sq_length,
+    .mp_subscript = wrpPye_bltp_ilist_mp_subscript,
+    .mp_ass_subscript = wrpPye_bltp_ilist_mp_ssubscript,
+};
+
+#define ZORVIK_COLLECTION_TYPE(name, as_sequence, as_mapping, methods, tp_new_fn) \
+  {                                                                              \
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)                                 \
+    .tp_name = "zorvik.gis._wrpgen._interop." name,                              \
+    .tp_basicsize = sizeof(PyClrObject),                                         \
+    .tp_dealloc = wrapClrObject_tp_dealloc,                                      \
+    .tp_as_sequence = as_sequence,                                               \
+    .tp_as_mapping = as_mapping,                                                 \
+    .tp_hash = wrapClrObject_hash,                                               \
+    .tp_flags = Py_TPFLAGS_DEFAULT,                                              \
+    .tp_richcompare = wrapClrObject_tp_richcompare,                              \
+    .tp_iter = wrpPye_bltp_iterable_iter,                                        \
+    .tp_methods = methods,                                                       \
+    .tp_getset = length_getset,                                                  \
+    .tp_init = wrapClrObject_tp_init_fault,                                      \
+    .tp_new = tp_new_fn,                                                         \
+  }
+
+}  // namespace
+
+PyTypeObject wrpPye_tyds_IColWrapper =
+    ZORVIK_COLLECTION_TYPE("_IColWrapper", &icol_as_sequence, nullptr, icol_methods, wrpPye_tpsb_icol_tp_new);
+PyTypeObject wrpPye_tyds_IListWrapper = ZORVIK_COLLECTION_TYPE("_IListWrapper", &ilist_as_sequence, &ilist_as_mapping,
+                                                               ilist_methods, wrpPye_tpsb_ilist_tp_new);
+PyTypeObject wrpPye_tyds_RoColBaseWrapper = ZORVIK_COLLECTION_TYPE("_RoColBaseWrapper", &icol_as_sequence, nullptr,
+                                                                   rocolbase_methods, wrpPye_tpsb_rocolbase_tp_new);
+PyTypeObject wrpPye_tyds_ColBaseWrapper = ZORVIK_COLLECTION_TYPE(
+    "_ColBaseWrapper", &ilist_as_sequence, &ilist_as_mapping, colbase_methods, wrpPye_tpsb_colbase_tp_new);
+
+}  // namespace zorvik

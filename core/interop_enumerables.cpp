@@ -1,0 +1,233 @@
+// _IDisposableWrapper, _IterWrapper and _IterableWrapper: .NET IDisposable, IEnumerator and
+// IEnumerable objects.
+#include <Python.h>
+
+#include "core/interop_common.h"
+#include "core/interop_hosts.h"
+#include "core/interop_types.h"
+#include "core/mark_attrs.h"
+#include "core/object_model.h"
+#include "core/sequence_algorithms.h"
+#include "host/object_host.h"
+
+namespace zorvik {
+namespace {
+
+using DisposableCasts = PyWrpInterfaceCasts<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state,
+                                            &wrpPye_tyds_IDisposableWrapper>;
+using IterCasts =
+    PyWrpInterfaceCasts<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state, &wrpPye_tyds_IterWrapper>;
+using IterableCasts = PyWrpInterfaceCasts<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state,
+                                          &wrpPye_tyds_IterableWrapper>;
+
+// The interface converter steps: None, the exact type, a listed interface of a wrapper of this
+// module, an assignable host-marked wrapper; then `accept_python` for other objects.
+// 1 accepted, 0 with an error, -1 not accepted (no error).
+template <typename Host, PyWrpHostStateFn State>
+int convert_interface(PyObject* obj, VariantArg* arg, PyTypeObject* type, bool (*accept_python)(PyObject*)) {
+  if (obj == Py_None) {
+    fn_set_variant(arg, 0, nullptr);
+    return 1;
+  }
+  if (Py_TYPE(obj) == type) {
+    fn_set_variant(arg, 0, fn_clr_handle_of(obj));
+    return 1;
+  }
+  int kind = 0;
+  if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, type)) {
+    fn_set_variant(arg, kind, fn_clr_handle_of(obj));
+    return 1;
+  }
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) {
+    if (State().raise_if_not_valid()) return 0;
+    const int32_t assignable = Host::get_instance()->btp_is_assignable(&record);
+    if (PyErr_Occurred()) return 0;
+    if (assignable == 0) return -1;
+    *arg = record;
+    return 1;
+  }
+  if (accept_python != nullptr && accept_python(obj)) {
+    fn_set_variant(arg, 2, obj);
+    return 1;
+  }
+  return -1;
+}
+
+bool is_python_iterator(PyObject* obj) {
+  const iternextfunc next = Py_TYPE(obj)->tp_iternext;
+  return next != nullptr && next != &_PyObject_NextNotImplemented;
+}
+
+bool is_python_iterable(PyObject* obj) { return PyShlObject_HasIter(obj); }
+
+int refuse(PyObject* obj, const char* format) {
+  PyErr_Format(PyExc_TypeError, format, Py_TYPE(obj)->tp_name);
+  return 0;
+}
+
+PyMethodDef wrpPygn_tymd_IDisposableWrapper[] = {
+    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+    {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(DisposableCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_IterWrapper[] = {
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(IterCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_IterableWrapper[] = {
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(IterableCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+// ---- construction ----
+
+PyObject* wrpPye_tpsb_idisposable_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_idisposable_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_iter_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_iter_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_iterable_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_iterable_get_aggregate_host_state>(type, args, kwargs);
+}
+
+// ---- iteration ----
+
+PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
+  Py_INCREF(self);
+  return self;
+}
+
+PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
+  PyObject* item = nullptr;
+  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(fn_clr_handle_of(self), &item);
+  if (status == 0 && !PyErr_Occurred()) {
+    if (item != nullptr) return item;
+    Py_RETURN_NONE;  // a null .NET element
+  }
+  Py_XDECREF(item);
+  if (status == 1 && !PyErr_Occurred()) {
+    PyErr_SetNone(PyExc_StopIteration);
+    return nullptr;
+  }
+  return fn_seq_failed();
+}
+
+PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+  PyObjectOutArg out{nullptr, 0};
+  const int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(fn_clr_handle_of(self), &out);
+  if (status < 0 || PyErr_Occurred()) {
+    if (status >= 0 && out.handle != nullptr) PyTrPinHandle_Release(out.handle);
+    return fn_seq_failed();
+  }
+  return fn_conv_clr_ifcimpl_to_py_ifcimpl(out, &wrpPye_tyds_IterWrapper);
+}
+
+// ---- disposal ----
+
+PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject*) {
+  Py_INCREF(self);
+  return self;
+}
+
+PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
+  ObjectHost::get_instance().dispose(fn_clr_handle_of(self));
+  if (PyErr_Occurred()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+// ---- cast members ----
+
+constexpr auto wrpPye_bltp_idisposable_type_of = &DisposableCasts::type_of;
+constexpr auto wrpPye_bltp_idisposable_cast_to = &DisposableCasts::cast_to;
+constexpr auto wrpPye_bltp_idisposable_cast_from = &DisposableCasts::cast_from;
+constexpr auto wrpPygn_bltp_idisposable_is_assignable = &DisposableCasts::is_assignable;
+constexpr auto wrpPye_bltp_idisposable_reinterpret_obj = &DisposableCasts::reinterpret_obj;
+constexpr auto wrpPye_bltp_idisposable_cast_as = &DisposableCasts::cast_as;
+constexpr auto wrpPye_bltp_iter_type_of = &IterCasts::type_of;
+constexpr auto wrpPye_bltp_iter_cast_to = &IterCasts::cast_to;
+constexpr auto wrpPye_bltp_iter_cast_from = &IterCasts::cast_from;
+constexpr auto wrpPygn_bltp_iter_is_assignable = &IterCasts::is_assignable;
+constexpr auto wrpPye_bltp_iter_reinterpret_obj = &IterCasts::reinterpret_obj;
+constexpr auto wrpPye_bltp_iter_cast_as = &IterCasts::cast_as;
+constexpr auto wrpPye_bltp_iterable_type_of = &IterableCasts::type_of;
+constexpr auto wrpPye_bltp_iterable_cast_to = &IterableCasts::cast_to;
+constexpr auto wrpPye_bltp_iterable_cast_from = &IterableCasts::cast_from;
+constexpr auto wrpPygn_bltp_iterable_is_assignable = &IterableCasts::is_assignable;
+constexpr auto wrpPye_bltp_iterable_reinterpret_obj = &IterableCasts::reinterpret_obj;
+constexpr auto wrpPye_bltp_iterable_cast_as = &IterableCasts::cast_as;
+
+// ---- argument converters ----
+
+int wrpPye_conv_py_to_clr_idisposable(PyObject* obj, VariantArg* arg) {
+  const int rc = convert_interface<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr);
+  return rc >= 0 ? rc : refuse(obj, "can't build IDisposable value from '%s'");
+}
+
+int wrpPye_conv_py_to_clr_iter(PyObject* obj, VariantArg* arg) {
+  const int rc = convert_interface<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterWrapper, &is_python_iterator);
+  return rc >= 0 ? rc : refuse(obj, "can't build IEnumerator value from '%s'");
+}
+
+int wrpPye_conv_py_to_clr_iterable(PyObject* obj, VariantArg* arg) {
+  const int rc = convert_interface<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterableWrapper, &is_python_iterable);
+  return rc >= 0 ? rc : refuse(obj, "can't build IEnumerable value from '%s'");
+}
+
+// ---- type objects ----
+
+PyTypeObject wrpPye_tyds_IDisposableWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IDisposableWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_methods = wrpPygn_tymd_IDisposableWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_idisposable_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_IterWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IterWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iter_iter,
+    .tp_iternext = wrpPye_bltp_iter_iternext,
+    .tp_methods = wrpPye_tymd_IterWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_iter_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_IterableWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IterableWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = wrpPye_tymd_IterableWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_iterable_tp_new,
+};
+
+}  // namespace zorvik

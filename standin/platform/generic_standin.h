@@ -1,0 +1,305 @@
+// Stand-in delegates of the generic interop types "Zorvik.WrpGen.Generic.SiApi<Kind>_<H>" and of
+// the built-ins of wrapped element types, as templates that the generated delegate source
+// instantiates per interop type.
+//
+// A stand-in collection is an Object whose owned child handles are its elements; a null element
+// is a child of type kNullElement. Scalars and strings are children too: "System.Int32"/"System.Int64" hold their value,
+// "System.Double" the bits of the double, "System.String" the text, "System.Boolean" 0 or 1.
+// An enumerator is a new Object holding copies of the elements and its position in `value`.
+//
+// Casts: an object casts to an instantiation when it is of that type or lists it as assignable;
+// the status of a successful cast is 1, or the object's hash when it has one (so that tests can
+// see any status passed on).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "standin/platform/standin_api.h"
+#include "standin/platform/standin_control.h"
+
+namespace standin::generic {
+
+// Form of the element that MoveNext writes.
+enum class Out { Handle, Interface, Collection, PyObject, PyStr, Int32, Int64, Double };
+// Form of the element that the Python-iterator callback writes.
+enum class In { Handle, Variant, Double };
+
+constexpr const char* kNullElement = "<null>";
+
+// The element behind a child handle, or null for a null element.
+inline Object* element_of(void* child) {
+  Object* obj = child ? lookup(child) : nullptr;
+  return obj && obj->type_name == kNullElement ? nullptr : obj;
+}
+
+inline void* null_element() {
+  Object obj;
+  obj.type_name = kNullElement;
+  return new_handle(std::move(obj));
+}
+
+inline bool casts_to(const Object& obj, const char* inst) { return is_assignable(obj, inst); }
+
+inline int32_t cast_status(const Object& obj) { return obj.has_hash ? obj.hash : 1; }
+
+// The callbacks the module registered.
+inline zorvik::CallbackTable write_table() {
+  auto statics = callbacks().statics;
+  return statics ? statics[1] : nullptr;
+}
+
+template <class Fn>
+Fn table_fn(zorvik::CallbackTable table, int index) {
+  return table ? reinterpret_cast<Fn>(table[index]) : nullptr;
+}
+
+inline void xdecref(zorvik::PyObjectPtr obj) {
+  auto fn = table_fn<void (*)(zorvik::PyObjectPtr)>(callbacks().obj_api, 2);
+  if (fn && obj) fn(obj);
+}
+
+// The Python object of an object-typed element (through the write callbacks), or null.
+inline zorvik::PyObjectPtr object_value(const Object* item) {
+  if (!item) return nullptr;
+  zorvik::CallbackTable w = write_table();
+  if (item->type_name == "System.String") return make_py_str(item->text);
+  if (item->type_name == "System.Int32" || item->type_name == "System.Int64") {
+    auto fn = table_fn<zorvik::PyObjectPtr (*)(int64_t)>(w, 4);
+    return fn ? fn(item->value) : nullptr;
+  }
+  if (item->type_name == "System.Double") {
+    auto fn = table_fn<zorvik::PyObjectPtr (*)(double)>(w, 6);
+    return fn ? fn(std::bit_cast<double>(item->value)) : nullptr;
+  }
+  if (item->type_name == "System.Boolean") {
+    auto fn = table_fn<zorvik::PyObjectPtr (*)(uint8_t)>(w, 1);
+    return fn ? fn(item->value != 0) : nullptr;
+  }
+  auto fn = table_fn<zorvik::PyObjectPtr (*)(void*, uint64_t)>(w, 0);
+  if (!fn) return nullptr;
+  void* handle = clone_handle(*item);
+  return fn(handle, lookup(handle)->type_key);
+}
+
+// ---- enumerable and enumerator ----
+
+// GetEnumerator(handle, out): a new enumerator over copies of the elements.
+template <const char* Type, const char* Element>
+int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
+  STANDIN_ENTER(Type, "GetEnumerator", -1);
+  Object* source = require(handle);
+  if (!source) return -1;
+  Object e;
+  e.type_name = std::string("System.Collections.Generic.IEnumerator`1[") + Element + "]";
+  e.assignable = {"System.IDisposable", "System.Collections.IEnumerator"};
+  for (void* item : source->items) {
+    Object* child = lookup(item);
+    e.items.push_back(child ? clone_handle(*child) : null_element());
+  }
+  void* h = new_handle(std::move(e));
+  out->handle = h;
+  out->type_key = lookup(h)->type_key;
+  return 0;
+}
+
+// MoveNext(handle, out): 0 with the next element written, 1 at the end, 2 after a .NET exception.
+template <const char* Type, Out Form>
+int32_t move_next(void* handle, void* out) {
+  STANDIN_ENTER(Type, "MoveNext", 2);
+  Object* e = require(handle);
+  if (!e) return 2;
+  if (standin_is_disposed(handle)) {
+    raise_clr("System.ObjectDisposedException", "Cannot access a disposed object.");
+    return 2;
+  }
+  if (e->value < 0 || static_cast<size_t>(e->value) >= e->items.size()) return 1;
+  Object* child = element_of(e->items[static_cast<size_t>(e->value++)]);
+  switch (Form) {
+    case Out::Handle:
+      *static_cast<void**>(out) = child ? clone_handle(*child) : nullptr;
+      break;
+    case Out::Interface: {
+      auto* arg = static_cast<zorvik::PyObjectOutArg*>(out);
+      arg->handle = child ? clone_handle(*child) : nullptr;
+      arg->type_key = child ? child->type_key : 0;
+      break;
+    }
+    case Out::Collection: {
+      auto* arg = static_cast<zorvik::PyCollectionArg*>(out);
+      arg->kind = 0;
+      arg->handle = child ? clone_handle(*child) : nullptr;
+      arg->type_key = child ? child->type_key : 0;
+      break;
+    }
+    case Out::PyStr:
+      *static_cast<zorvik::PyObjectPtr*>(out) = child ? make_py_str(child->text) : nullptr;
+      break;
+    case Out::PyObject:
+      *static_cast<zorvik::PyObjectPtr*>(out) = object_value(child);
+      break;
+    case Out::Int32:
+      *static_cast<int32_t*>(out) = child ? static_cast<int32_t>(child->value) : 0;
+      break;
+    case Out::Int64:
+      *static_cast<int64_t*>(out) = child ? child->value : 0;
+      break;
+    case Out::Double:
+      *static_cast<double*>(out) = child ? std::bit_cast<double>(child->value) : 0.0;
+      break;
+  }
+  return 0;
+}
+
+// ---- casts (interface kinds take records, class kinds handles) ----
+
+inline int32_t cast_handle(void* handle, void** out, const char* inst) {
+  *out = nullptr;
+  if (!handle) return 1;
+  Object* obj = require(handle);
+  if (!obj) return -1;
+  if (!casts_to(*obj, inst)) return 0;
+  const int32_t status = cast_status(*obj);
+  if (status != 0) *out = clone_handle(*obj);
+  return status;
+}
+
+template <const char* Type, const char* Inst>
+int32_t type_of(void** out) {
+  STANDIN_ENTER(Type, "btp_TypeOf", 0);
+  Object t;
+  t.type_name = "System.RuntimeType";
+  t.text = Inst;
+  *out = new_handle(std::move(t));
+  return 1;
+}
+
+template <const char* Type, const char* Inst>
+int32_t cast_to(const zorvik::VariantArg* value, void** out) {
+  STANDIN_ENTER(Type, "btp_CastTo", -1);
+  return cast_handle(value ? value->value : nullptr, out, Inst);
+}
+
+template <const char* Type, const char* Inst>
+int32_t cast_as_variant(const zorvik::VariantArg* value, void** out) {
+  STANDIN_ENTER(Type, "btp_CastAs", -1);
+  return cast_handle(value ? value->value : nullptr, out, Inst);
+}
+
+template <const char* Type, const char* Inst>
+int32_t cast_as_handle(void* handle, void** out) {
+  STANDIN_ENTER(Type, "btp_CastAs", -1);
+  return cast_handle(handle, out, Inst);
+}
+
+template <const char* Type, const char* Inst>
+int32_t is_assignable_variant(const zorvik::VariantArg* value) {
+  STANDIN_ENTER(Type, "btp_IsAssignable", 0);
+  if (!value || !value->value) return 0;
+  Object* obj = require(value->value);
+  return obj && casts_to(*obj, Inst) ? 1 : 0;
+}
+
+template <const char* Type, const char* Inst>
+int32_t is_assignable_handle(void* handle) {
+  STANDIN_ENTER(Type, "btp_IsAssignable", 0);
+  if (!handle) return 0;
+  Object* obj = require(handle);
+  return obj && casts_to(*obj, Inst) ? 1 : 0;
+}
+
+template <const char* Type, const char* Inst>
+int32_t reinterpret_obj(void* handle, void** out) {
+  STANDIN_ENTER(Type, "btp_ReInterpretObj", 0);
+  *out = nullptr;
+  if (!handle) return 1;
+  Object* obj = require(handle);
+  if (!obj) return 0;
+  *out = clone_handle(*obj);
+  return 1;
+}
+
+// Data delegates of collection surfaces that are not built yet: they bind, and report a .NET
+// exception if anything calls them.
+template <const char* Type, const char* Member>
+int32_t not_built(void*) {
+  STANDIN_ENTER(Type, Member, -1);
+  raise_clr("System.NotImplementedException", std::string(Member) + " is not available in the stand-in");
+  return -1;
+}
+
+// ---- IEnumerable<T> arguments ----
+
+inline std::string describe_handle(void* handle) {
+  if (!handle) return "null";
+  Object* obj = element_of(handle);
+  if (!obj) return "null";
+  if (obj->type_name == "System.Double") {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", std::bit_cast<double>(obj->value));
+    return buf;
+  }
+  if (obj->type_name == "System.Int32" || obj->type_name == "System.Int64") return std::to_string(obj->value);
+  return obj->text.empty() ? obj->type_name : obj->type_name + "=" + obj->text;
+}
+
+// ReadEnumerable(arg): what .NET sees of an IEnumerable<T> argument, one line per element: a
+// .NET enumerable (kind 0 or 1) is read from its elements; a Python iterable (kind 2) through the
+// untyped get-enumerator callback and the Python-iterator callback at `Index` of the generic table.
+// A Python error raised by the callbacks is left set and the result is null.
+template <const char* Type, int Index, In Form>
+zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
+  STANDIN_ENTER(Type, "ReadEnumerable", nullptr);
+  std::string text = "kind=" + std::to_string(arg->kind) + "\n";
+  if (arg->kind == 0 || arg->kind == 1) {
+    if (!arg->value) return make_py_str(text + "null\n");
+    Object* obj = require(arg->value);
+    if (!obj) return nullptr;
+    for (void* item : obj->items) text += describe_handle(item) + "\n";
+    return make_py_str(text);
+  }
+  auto statics = callbacks().statics;
+  auto generics = callbacks().generics;
+  auto get_enumerator = table_fn<zorvik::PyObjectPtr (*)(zorvik::PyObjectPtr)>(statics ? statics[5] : nullptr, 6);
+  auto next = table_fn<int32_t (*)(zorvik::PyObjectPtr, zorvik::PyObjectPtr*, void*)>(
+      generics ? generics[Index] : nullptr, 0);
+  if (!get_enumerator || !next) {
+    record_fault("ReadEnumerable: callbacks not registered");
+    return nullptr;
+  }
+  zorvik::PyObjectPtr iterator = get_enumerator(arg->value);
+  if (!iterator) return nullptr;
+  for (;;) {
+    zorvik::PyObjectPtr item = nullptr;
+    void* handle = nullptr;
+    zorvik::VariantArg variant{0, nullptr};
+    double number = 0.0;
+    void* element = Form == In::Handle ? static_cast<void*>(&handle)
+                    : Form == In::Variant ? static_cast<void*>(&variant)
+                                          : static_cast<void*>(&number);
+    const int32_t status = next(iterator, &item, element);
+    if (status == 1) break;
+    if (status != 0) {
+      xdecref(iterator);
+      return nullptr;
+    }
+    if (Form == In::Handle) {
+      text += describe_handle(handle) + "\n";
+    } else if (Form == In::Variant) {
+      text += std::to_string(variant.kind) + ":";
+      text += variant.kind <= 1 ? describe_handle(variant.value) : std::string("python");
+      text += "\n";
+    } else {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.17g\n", number);
+      text += buf;
+    }
+    xdecref(item);
+  }
+  xdecref(iterator);
+  return make_py_str(text);
+}
+
+}  // namespace standin::generic

@@ -1,0 +1,397 @@
+"""Loads the type model (model/*.json) and derives what the stated rules give.
+
+generic.json holds the generic instantiations; every other file holds the wrapped types of one
+.NET namespace. Nothing here checks counts or cross references: validate_model.py does."""
+
+import collections
+import glob
+import json
+import os
+
+import naming
+
+GENERIC_FILE = "generic.json"
+
+
+class ModelError(Exception):
+    pass
+
+
+def _load_json(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f, object_pairs_hook=collections.OrderedDict)
+    except (OSError, ValueError) as e:
+        raise ModelError("%s: %s" % (os.path.basename(path), e))
+
+
+def _require(entry, key, where):
+    if key not in entry:
+        raise ModelError("%s: missing '%s'" % (where, key))
+    return entry[key]
+
+
+# ---- wrapped types of the namespaces ---------------------------------------------------------
+
+# Built-in delegates that every class host binds last, by type kind.
+BUILTINS = {
+    "class": ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"],
+    "value_type": ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"],
+    "interface": ["btp_TypeOf", "btp_CastTo", "btp_CastAs", "btp_IsAssignable"],
+    "static_class": ["btp_TypeOf"],
+    "enum": ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_AsUniEnum", "btp_CastAs", "btp_IsAssignable",
+             "btp_GetType"],
+}
+
+TYPE_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal", "python_name", "base", "marks", "state_chain",
+             "constructors", "methods", "overload_groups", "properties", "static_fields", "indexer",
+             "enum_members", "flags", "binding_order", "iterable", "disposable"}
+
+
+class WrappedType:
+    def __init__(self, namespace, entry, source):
+        where = "%s: type %s" % (source, entry.get("name", "?"))
+        unknown = set(entry) - TYPE_KEYS
+        if unknown:
+            raise ModelError("%s: unknown keys %s" % (where, ", ".join(sorted(unknown))))
+        self.source = source
+        self.namespace = namespace
+        self.name = _require(entry, "name", where)
+        self.kind = _require(entry, "kind", where)
+        self.wrapper_hash = _require(entry, "wrapper_hash", where)
+        self.interop_hash = _require(entry, "interop_hash", where)
+        self.minimal = bool(entry.get("minimal", False))
+        self.entry = entry
+
+    @property
+    def full_name(self):
+        return "%s.%s" % (self.namespace, self.name)
+
+    @property
+    def module(self):
+        return naming.module_of_namespace(self.namespace)
+
+    @property
+    def tp_name(self):
+        return "%s.%s" % (self.module, self.name)
+
+    @property
+    def interop_type(self):
+        return naming.class_interop_type(self.namespace, self.name, self.interop_hash)
+
+    @property
+    def cid(self):
+        return "%s_%s" % (self.wrapper_hash, self.name)
+
+    @property
+    def category(self):
+        return {"class": "class", "value_type": "struct", "interface": "interface"}.get(self.kind)
+
+    @property
+    def host(self):
+        return "PyHost_cs_" + self.cid
+
+    @property
+    def type_object(self):
+        return "wrpPy_tyds_" + self.cid
+
+    @property
+    def arg_converter(self):
+        return "wrpPy_conv_py_to_clr_" + self.cid
+
+    @property
+    def result_converter(self):
+        return "wrpPy_conv_clr_to_py_" + self.cid
+
+    @property
+    def validity_query(self):
+        return "wrpPy_bltp_%s_is_not_valid" % self.cid
+
+    @property
+    def state_function(self):
+        return "wrpPy_uafn_%s_get_aggregate_host_state" % self.cid
+
+    def binding_order(self):
+        """Members first (none in a minimal entry), then the built-ins of the type kind."""
+        if "binding_order" in self.entry:
+            return list(self.entry["binding_order"])
+        return list(BUILTINS[self.kind])
+
+
+class Namespace:
+    def __init__(self, path):
+        data = _load_json(path)
+        self.file = os.path.basename(path)
+        unknown = set(data) - {"namespace", "types"}
+        if unknown:
+            raise ModelError("%s: unknown keys %s" % (self.file, ", ".join(sorted(unknown))))
+        self.name = _require(data, "namespace", self.file)
+        self.types = [WrappedType(self.name, t, self.file) for t in _require(data, "types", self.file)]
+
+    @property
+    def key(self):
+        return naming.namespace_key(self.name)
+
+    @property
+    def module(self):
+        return naming.module_of_namespace(self.name)
+
+
+# ---- generic instantiations -------------------------------------------------------------------
+
+class Kind:
+    def __init__(self, entry, casts, model):
+        self.name = entry["kind"]
+        self.python = entry["python"]
+        self.fragment = entry["fragment"]
+        self.interop_stem = entry["interop_stem"]
+        self.class_kind = bool(entry["class_kind"])
+        self.data_delegates = list(entry["data_delegates"])
+        self.tp_base = entry["tp_base"]
+        self.interfaces = list(entry["interfaces"])
+        self.chain = list(entry["chain"])
+        self.subsystem = entry["subsystem"]
+        self.joined = bool(entry["joined"])
+        self.cast_delegates = list(casts["class" if self.class_kind else "interface"])
+        self.model = model
+
+    @property
+    def delegates(self):
+        return self.data_delegates + self.cast_delegates
+
+    def type_name(self, h):
+        return "_%sWrapper_%s" % (self.python, h)
+
+    def type_object(self, h):
+        return "wrpPygn_tyds_%s_%sWrapper" % (h, self.python)
+
+    def interop_type(self, h):
+        return naming.generic_interop_type(self.model.interop_prefix, self.interop_stem, h)
+
+
+class Element:
+    def __init__(self, entry, model):
+        self.hash = entry["hash"]
+        self.builtin = entry.get("builtin")
+        self.type_ref = entry.get("type")
+        self.nested = entry.get("nested")
+        self.model = model
+
+    @property
+    def wrapped(self):
+        return self.model.wrapped.get(self.type_ref) if self.type_ref else None
+
+    @property
+    def category(self):
+        if self.builtin:
+            return self.builtin
+        if self.nested:
+            return "nested"
+        w = self.wrapped
+        return w.category if w else None
+
+    @property
+    def display(self):
+        if self.builtin:
+            return self.builtin
+        if self.nested:
+            return "%s of %s" % (self.nested["kind"], self.nested["hash"])
+        return self.type_ref
+
+    @property
+    def arg_converter(self):
+        """The "O&" converter of one element."""
+        cat = self.category
+        if cat in ("class", "struct", "interface"):
+            return self.wrapped.arg_converter
+        if cat == "nested":
+            kind = self.model.kinds[self.nested["kind"]]
+            return "wrpPygn_conv_py_to_clr_%s_%s" % (kind.fragment, self.nested["hash"])
+        return self.model.categories[cat].get("arg_converter")
+
+
+class Host:
+    def __init__(self, kind, h, binds, variant, model):
+        self.kind = kind
+        self.hash = h
+        self.binds = binds
+        self.variant = variant  # "full", "data" or "subset"
+        self.model = model
+
+    @property
+    def name(self):
+        return "PyHost_gn_%s_%s" % (self.kind.name, self.hash)
+
+    @property
+    def interop_type(self):
+        return self.kind.interop_type(self.hash)
+
+    @property
+    def query(self):
+        return "wrpPygn_bltp_%s_%s_is_not_valid" % (self.hash, self.kind.fragment)
+
+    @property
+    def element(self):
+        return self.model.elements.get(self.hash)
+
+    @property
+    def converter_only(self):
+        return self.binds == ["btp_IsAssignable"]
+
+
+class GenericType:
+    def __init__(self, position, name, model):
+        self.position = position
+        self.name = name
+        self.model = model
+        self.kind = None
+        self.hash = None
+        for kind in model.kinds.values():
+            prefix = "_%sWrapper_" % kind.python
+            if name.startswith(prefix) and naming.is_hash(name[len(prefix):]):
+                self.kind = kind
+                self.hash = name[len(prefix):]
+        if self.kind is None:
+            raise ModelError("generic.json: type %s: no kind and element hash in its name" % name)
+
+    @property
+    def tp_name(self):
+        return "%s.%s" % (self.model.module, self.name)
+
+    @property
+    def type_object(self):
+        return self.kind.type_object(self.hash)
+
+    @property
+    def interfaces(self):
+        return self.kind.interfaces + list(self.model.extra_interfaces.get(self.name, []))
+
+    @property
+    def joined(self):
+        return self.kind.joined
+
+    @property
+    def host(self):
+        return self.model.host(self.kind.name, self.hash)
+
+
+class State:
+    """The aggregate host state of one generic kind and element hash."""
+
+    def __init__(self, host, chain, model):
+        self.host = host
+        self.chain = chain  # validity query symbols after the own host, in order
+        self.model = model
+
+    @property
+    def kind(self):
+        return self.host.kind
+
+    @property
+    def hash(self):
+        return self.host.hash
+
+    @property
+    def function(self):
+        return "wrpPygn_uafn_%s_%s_get_aggregate_host_state" % (self.hash, self.kind.fragment)
+
+
+class Model:
+    def __init__(self, model_dir):
+        self.dir = model_dir
+        self.namespaces = []
+        for path in sorted(glob.glob(os.path.join(model_dir, "*.json"))):
+            if os.path.basename(path) != GENERIC_FILE:
+                self.namespaces.append(Namespace(path))
+        self.wrapped = collections.OrderedDict()
+        self.duplicate_types = []
+        for ns in self.namespaces:
+            for t in ns.types:
+                if t.full_name in self.wrapped:
+                    self.duplicate_types.append(t.full_name)
+                self.wrapped[t.full_name] = t
+        g = _load_json(os.path.join(model_dir, GENERIC_FILE))
+        self.generic = g
+        self.module = g["module"]
+        self.interop_prefix = g["interop_prefix"]
+        self.common_types = g["common_types"]
+        self.common_queries = g["common_queries"]
+        self.categories = g["categories"]
+        self.kinds = collections.OrderedDict((k["kind"], Kind(k, g["cast_delegates"], self)) for k in g["kinds"])
+        self.element_list = [Element(e, self) for e in g["elements"]]
+        self.elements = collections.OrderedDict((e.hash, e) for e in self.element_list)
+        self.extra_interfaces = g["extra_interfaces"]
+        self.types = [GenericType(i + 1, name, self) for i, name in enumerate(g["types"])]
+        self.converters = g["converters"]
+        self.callback_table = [tuple(row) for row in g["callback_table"]]
+        self.reduced = g["reduced_hosts"]
+        self._build_hosts()
+        self._build_states()
+
+    # Full hosts follow from the Python types; reduced hosts are listed with their subsets.
+    def _build_hosts(self):
+        hosts = collections.OrderedDict()
+        for t in self.types:
+            hosts[(t.kind.name, t.hash)] = Host(t.kind, t.hash, t.kind.delegates, "full", self)
+        self.duplicate_hosts = []
+        for group in self.reduced:
+            kind = self.kinds.get(group["kind"])
+            if kind is None:
+                raise ModelError("generic.json: reduced hosts of unknown kind %s" % group["kind"])
+            binds = kind.data_delegates if group["binds"] == "data" else list(group["binds"])
+            variant = "data" if group["binds"] == "data" else "subset"
+            for h in group["hashes"]:
+                if (kind.name, h) in hosts:
+                    self.duplicate_hosts.append((kind.name, h))
+                hosts[(kind.name, h)] = Host(kind, h, binds, variant, self)
+        order = list(self.kinds)
+        self.hosts = sorted(hosts.values(), key=lambda x: (order.index(x.kind.name), x.hash))
+        self._hosts = hosts
+
+    def host(self, kind_name, h):
+        return self._hosts.get((kind_name, h))
+
+    # One state per Python type, and one per reduced host that an argument converter consults
+    # (those that bind btp_IsAssignable): those have no chain.
+    def _build_states(self):
+        states = collections.OrderedDict()
+        for t in self.types:
+            chain = []
+            for link in t.kind.chain:
+                if link.startswith("interop:"):
+                    chain.append(self.common_queries[link[len("interop:"):]])
+                else:
+                    chain.append("wrpPygn_bltp_%s_%s_is_not_valid" % (t.hash, link))
+            states[(t.kind.name, t.hash)] = State(t.host, chain, self)
+        for host in self.hosts:
+            key = (host.kind.name, host.hash)
+            if key not in states and "btp_IsAssignable" in host.binds:
+                states[key] = State(host, [], self)
+        order = list(self.kinds)
+        self.states = sorted(states.values(), key=lambda s: (order.index(s.kind.name), s.hash))
+        self._states = states
+
+    def state(self, kind_name, h):
+        return self._states.get((kind_name, h))
+
+    def kinds_by_fragment(self):
+        return {k.fragment: k for k in self.kinds.values()}
+
+    def type_by_name(self, name):
+        for t in self.types:
+            if t.name == name:
+                return t
+        return None
+
+    def generic_type(self, kind_name, h):
+        return self.type_by_name(self.kinds[kind_name].type_name(h)) if kind_name in self.kinds else None
+
+    def hashes(self):
+        """Element hashes in the order of the element list."""
+        return [e.hash for e in self.element_list]
+
+    def pyiter_tables(self):
+        return [(i, h) for i, (kind, h) in enumerate(self.callback_table) if kind == "pyiter"]
+
+    def iter_hashes(self):
+        return [t.hash for t in self.types if t.kind.name == "Iter"]
