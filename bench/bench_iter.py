@@ -3,7 +3,8 @@
 the same loops over a Python list of the same ints, measured in the same run.
 
 The .NET side is the stand-in (an ArrayList of boxed ints; each element is built through the write
-callbacks). Usage:
+callbacks). Its enumerator copies the elements when it is made and releases the copies with itself;
+"next() only" times the loop over an enumerator made beforehand. Usage:
 
     python3 bench/bench_iter.py [--build DIR] [--count N] [--repeat R]
 
@@ -39,6 +40,18 @@ def index_all(seq):
     return total
 
 
+def next_only(make, repeat):
+    times = []
+    for _ in range(repeat):
+        it = make()
+        start = time.perf_counter()
+        for _ in it:
+            pass
+        times.append(time.perf_counter() - start)
+        del it
+    return min(times)
+
+
 def best(fn, seq, repeat):
     times = []
     for _ in range(repeat):
@@ -63,9 +76,12 @@ def main():
 
     print("%d ints, best of %d runs (%s)" % (args.count, args.repeat, sys.executable))
     print("  %-22s %12s %12s %12s %8s" % ("loop", ".NET list", "Python list", "per element", "ratio"))
-    for name, fn in (("for v in x", iterate), ("len() and x[i]", index_all)):
-        clr = best(fn, clr_list, args.repeat)
-        plain = best(fn, values, args.repeat)
+    rows = [
+        ("for v in x", best(iterate, clr_list, args.repeat), best(iterate, values, args.repeat)),
+        ("next() only", next_only(lambda: iter(clr_list), args.repeat), next_only(lambda: iter(values), args.repeat)),
+        ("len() and x[i]", best(index_all, clr_list, args.repeat), best(index_all, values, args.repeat)),
+    ]
+    for name, clr, plain in rows:
         print("  %-22s %10.3f s %10.3f s %9.1f ns %8.1f"
               % (name, clr, plain, clr / args.count * 1e9, clr / plain))
 

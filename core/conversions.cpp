@@ -47,11 +47,11 @@ bool read_unsigned(PyObject* obj, unsigned long& value) {
 }
 
 template <typename T>
-int store_signed(PyObject* obj, void* target, long min, long max) {
+int store_signed(PyObject* obj, void* target, long min, long max, const char* range) {
   long v = 0;
   if (!read_signed(obj, v)) return 0;
   if (v < min || v > max) {
-    PyErr_Format(PyExc_OverflowError, "value '%li' is out of the INT32 range", v);
+    PyErr_Format(PyExc_OverflowError, "value '%li' is out of the %s range", v, range);
     return 0;
   }
   *static_cast<T*>(target) = static_cast<T>(v);
@@ -59,11 +59,11 @@ int store_signed(PyObject* obj, void* target, long min, long max) {
 }
 
 template <typename T>
-int store_unsigned(PyObject* obj, void* target, unsigned long max) {
+int store_unsigned(PyObject* obj, void* target, unsigned long max, const char* range) {
   unsigned long v = 0;
   if (!read_unsigned(obj, v)) return 0;
   if (v > max) {
-    PyErr_Format(PyExc_OverflowError, "value '%lu' is out of the UINT32 range", v);
+    PyErr_Format(PyExc_OverflowError, "value '%lu' is out of the %s range", v, range);
     return 0;
   }
   *static_cast<T*>(target) = static_cast<T>(v);
@@ -163,13 +163,13 @@ int fn_conv_py_optional_to_ssize_t(PyObject* args, int64_t* target) {
 // ---- integers, booleans, floats ----
 
 int fn_conv_py_long_to_clr_int8(PyObject* obj, void* target) {
-  return store_signed<int8_t>(obj, target, INT8_MIN, INT8_MAX);
+  return store_signed<int8_t>(obj, target, INT8_MIN, INT8_MAX, "INT8");
 }
 int fn_conv_py_long_to_clr_int16(PyObject* obj, void* target) {
-  return store_signed<int16_t>(obj, target, INT16_MIN, INT16_MAX);
+  return store_signed<int16_t>(obj, target, INT16_MIN, INT16_MAX, "INT16");
 }
 int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target) {
-  return store_signed<int32_t>(obj, target, INT32_MIN, INT32_MAX);
+  return store_signed<int32_t>(obj, target, INT32_MIN, INT32_MAX, "INT32");
 }
 int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target) {
   if (integer_or_raise(obj) != 1) return 0;
@@ -178,12 +178,12 @@ int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target) {
   *static_cast<int64_t*>(target) = v;
   return 1;
 }
-int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target) { return store_unsigned<uint8_t>(obj, target, UINT8_MAX); }
+int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target) { return store_unsigned<uint8_t>(obj, target, UINT8_MAX, "UINT8"); }
 int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, void* target) {
-  return store_unsigned<uint16_t>(obj, target, UINT16_MAX);
+  return store_unsigned<uint16_t>(obj, target, UINT16_MAX, "UINT16");
 }
 int fn_conv_py_ulong_to_clr_uint32(PyObject* obj, void* target) {
-  return store_unsigned<uint32_t>(obj, target, UINT32_MAX);
+  return store_unsigned<uint32_t>(obj, target, UINT32_MAX, "UINT32");
 }
 int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, void* target) {
   if (integer_or_raise(obj) != 1) return 0;
@@ -305,7 +305,7 @@ int fn_conv_py_string_to_clr_char(PyObject* obj, void* target) {
 
 PyObject* fn_conv_clr_char_to_py_string(uint16_t unit) {
   int byteorder = -1;
-  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(&unit), 2, "", &byteorder);
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(&unit), 2, nullptr, &byteorder);
 }
 
 PyObject* fn_write_py_char(uint16_t unit) { return fn_conv_clr_char_to_py_string(unit); }

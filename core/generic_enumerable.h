@@ -103,7 +103,7 @@ PyObject* gn_iter_iternext(PyObject* self) {
 // IEnumerable<T>: None; the own enumerable type and this module's wrappers that list it
 // (`Own` null where the hash has no enumerable type); any other wrapped .NET object that .NET
 // reports assignable; any Python iterable, borrowed as kind 2.
-template <class Host, PyHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
@@ -142,7 +142,7 @@ int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
 // List<T>: None; the own list type or a subtype (`Own` null for a converter-only host); another
 // reference-type wrapper that .NET reports assignable; a Python list (kind 2); another sized
 // sequence (kind 3).
-template <class Host, PyHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
@@ -181,7 +181,7 @@ int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
 
 // ICollection<T>: None; any wrapped .NET object that .NET reports assignable; a Python list
 // (kind 2); an object with a length and an iterator (kind 4).
-template <class Host, PyHostStateFn State>
+template <class Host, PyWrpHostStateFn State>
 int gn_conv_py_to_clr_icol(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {

@@ -19,8 +19,6 @@
 
 namespace zorvik {
 
-using PyHostStateFn = PyWrpHostStateFn;
-
 // The result of a cast delegate: an error pending (status -1) fails, 0 is no cast, any other
 // status (-1 without an error too) wraps the handle as `type` itself (None for a null handle).
 PyObject* gn_cast_result(int32_t status, void* handle, PyTypeObject* type);
@@ -43,7 +41,7 @@ struct GnInterfaceArg {
   static const VariantArg* pass(const VariantArg& arg) { return &arg; }
 };
 
-template <class Host, PyHostStateFn State>
+template <class Host, PyWrpHostStateFn State>
 PyObject* gn_type_of(PyObject*, PyObject*) {
   if (State().raise_if_not_valid()) return nullptr;
   void* type_handle = nullptr;
@@ -51,7 +49,7 @@ PyObject* gn_type_of(PyObject*, PyObject*) {
   return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
 }
 
-template <class Host, PyHostStateFn State, PyTypeObject* Type>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Type>
 PyObject* gn_cast_to(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   VariantArg arg{0, nullptr};
@@ -61,7 +59,7 @@ PyObject* gn_cast_to(PyObject*, PyObject* value) {
   return gn_cast_result(status, out, Type);
 }
 
-template <class Host, PyHostStateFn State, PyTypeObject* Type, class ArgKind>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Type, class ArgKind>
 PyObject* gn_cast_as(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   typename ArgKind::type arg{};
@@ -71,7 +69,7 @@ PyObject* gn_cast_as(PyObject*, PyObject* value) {
   return gn_cast_result(status, out, Type);
 }
 
-template <class Host, PyHostStateFn State, class ArgKind>
+template <class Host, PyWrpHostStateFn State, class ArgKind>
 PyObject* gn_is_assignable(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   typename ArgKind::type arg{};
@@ -87,7 +85,7 @@ PyObject* gn_reinterpret_obj_refused(PyObject*, PyObject* value) {
 }
 
 // Class kinds: the .NET object behind `value` seen as this type; a new instance, not a cast result.
-template <class Host, PyHostStateFn State, PyTypeObject* Type>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Type>
 PyObject* gn_reinterpret_obj(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   void* handle = nullptr;

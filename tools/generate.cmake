@@ -9,6 +9,8 @@ set(ZORVIK_GENERATOR ${PROJECT_SOURCE_DIR}/tools/generate.py)
 set(ZORVIK_GENERATED_DIR ${CMAKE_BINARY_DIR})
 file(GLOB ZORVIK_MODEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/model/*.json)
 file(GLOB ZORVIK_GENERATOR_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*.py)
+# The list of generated files follows from the model: any change to it reconfigures.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZORVIK_MODEL_FILES} ${ZORVIK_GENERATOR_FILES})
 
 execute_process(
   COMMAND /usr/bin/python3 ${ZORVIK_GENERATOR} --model ${PROJECT_SOURCE_DIR}/model --out ${ZORVIK_GENERATED_DIR} --list

@@ -43,9 +43,11 @@ BUILTINS = {
              "btp_GetType"],
 }
 
-TYPE_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal", "python_name", "base", "marks", "state_chain",
-             "constructors", "methods", "overload_groups", "properties", "static_fields", "indexer",
-             "enum_members", "flags", "binding_order", "iterable", "disposable"}
+IDENTITY_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal"}
+# Keys of full entries (model/README.md); a minimal entry holds none of them.
+MEMBER_KEYS = {"python_name", "base", "marks", "state_chain", "constructors", "methods", "properties", "static_fields",
+               "indexer", "enum_members", "flags", "underlying", "binding_order", "iterable", "disposable"}
+TYPE_KEYS = IDENTITY_KEYS | MEMBER_KEYS
 
 
 class WrappedType:

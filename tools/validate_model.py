@@ -59,8 +59,6 @@ CLASS_INTEROP_EXAMPLES = {"Zorvik.Gis.Feature": "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Fe
                           "Zorvik.Gis.FeatureAttribute": "WrpNs_Zorvik.WrpNs_Gis.WrpCs_FeatureA_33BE87A2",
                           "Zorvik.Gis.Common.Coordinate": "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_Coordina_62BB5C86"}
 TYPE_KINDS = {"class", "value_type", "interface", "static_class", "enum"}
-MEMBER_KEYS = {"constructors", "methods", "overload_groups", "properties", "static_fields", "indexer",
-               "enum_members", "binding_order", "state_chain", "marks", "base"}
 
 
 class Checker:
@@ -109,7 +107,7 @@ def check_namespaces(c, m):
                 c.errors.append("%s: interop hash %s also used by %s" % (where, t.interop_hash, seen_interop[t.interop_hash]))
             seen_interop[t.interop_hash] = t.full_name
             if t.minimal:
-                extra = MEMBER_KEYS & set(t.entry)
+                extra = model_mod.MEMBER_KEYS & set(t.entry)
                 c.check(not extra, "%s: a minimal entry holds %s" % (where, ", ".join(sorted(extra))))
     for full_name in m.duplicate_types:
         c.errors.append("type %s is defined twice" % full_name)

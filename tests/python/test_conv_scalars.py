@@ -42,15 +42,15 @@ def test_integer_edges_pass_and_come_back(tt, name, value):
 
 
 @pytest.mark.parametrize("name, value, message", [
-    ("int8", 128, "value '128' is out of the INT32 range"),
-    ("int8", -129, "value '-129' is out of the INT32 range"),
-    ("int16", 32768, "value '32768' is out of the INT32 range"),
+    ("int8", 128, "value '128' is out of the INT8 range"),
+    ("int8", -129, "value '-129' is out of the INT8 range"),
+    ("int16", 32768, "value '32768' is out of the INT16 range"),
     ("int32", 2**31, "value '2147483648' is out of the INT32 range"),
     ("int32", -2**31 - 1, "value '-2147483649' is out of the INT32 range"),
-    ("uint8", 256, "value '256' is out of the UINT32 range"),
-    ("uint16", 65536, "value '65536' is out of the UINT32 range"),
+    ("uint8", 256, "value '256' is out of the UINT8 range"),
+    ("uint16", 65536, "value '65536' is out of the UINT16 range"),
     ("uint32", 2**32, "value '4294967296' is out of the UINT32 range"),
-    ("uint16", 2**64 - 1, "value '18446744073709551615' is out of the UINT32 range"),
+    ("uint16", 2**64 - 1, "value '18446744073709551615' is out of the UINT16 range"),
 ])
 def test_narrow_integers_out_of_range(tt, name, value, message):
     with pytest.raises(OverflowError) as e:
@@ -186,7 +186,7 @@ def test_char_lone_surrogate_fails_with_the_encoder_error(tt):
 
 
 def test_clr_char_that_is_a_lone_surrogate_fails_to_decode(tt):
-    with pytest.raises((UnicodeDecodeError, LookupError)):
+    with pytest.raises(UnicodeDecodeError):
         tt.echo_ticks("char", 0xD800)
 
 

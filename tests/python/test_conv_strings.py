@@ -43,7 +43,7 @@ def test_string_refuses_non_str(tt, value, type_name):
 
 def test_string_with_a_lone_surrogate_passes_but_cannot_come_back(tt):
     assert tt.conv("string", "a\ud800")[:2] == (2, 2)
-    with pytest.raises((UnicodeDecodeError, LookupError)):
+    with pytest.raises(UnicodeDecodeError):
         tt.echo("string", "a\ud800")
 
 

@@ -93,6 +93,12 @@ def test_iteration_yields_each_category(gen, type_name, items, expected):
         assert type(x) is type(want)
 
 
+@pytest.mark.parametrize("type_name", ["_IterWrapper_CBE911FC", "_IterWrapper_F372CE9B"])
+def test_null_string_and_object_elements_are_none(gen, type_name):
+    # .NET hands a null reference for them; the iteration does not end there
+    assert list(gen.wrap(type_name, [None, "x", None])) == [None, "x", None]
+
+
 def test_declared_element_type_is_used_even_for_a_derived_object(gen):
     feature, dynamic = gen.wrap("_IterWrapper_77F1A941", [obj(FEATURE, "a"), obj("Zorvik.Gis.DynamicFeature", "b")])
     assert type(feature) is type(dynamic)

@@ -78,3 +78,27 @@ def test_default_representation(g):
     assert re.fullmatch(r"<%s\._IterableWrapper_62BB5C86 object at 0x[0-9a-f]+>" % re.escape(MODULE), repr(obj))
     assert str(obj) == repr(obj)
     del obj
+
+
+def test_list_and_read_only_types_are_ready_and_marked_before_they_join(clr, g):
+    # _ListWrapper_62BB5C86 is reached through the elements of an enumerator of List of Coordinate
+    inner = clr.tt.gn_new_collection("System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]", [], [])
+    outer = clr.tt.gn_new_collection("Standin.Outer", [], [inner])
+    clr.standin.release(inner)
+    (lst,) = list(clr.tt.gn_wrap(g._IterWrapper_9DFEBCC6, outer))
+    t = type(lst)
+    assert t.__name__ == "_ListWrapper_62BB5C86" and not hasattr(g, t.__name__)
+    interop = clr.gis._wrpgen._interop
+    marks = vars(t)["_additional_interfaces"]
+    assert {m for m in marks if m.__module__ != MODULE} == {interop._IListWrapper, interop._IColWrapper,
+                                                              interop._IterableWrapper}
+    by_name = {m.__name__: m for m in marks if m.__module__ == MODULE}
+    assert sorted(by_name) == ["_IReadOnlyColWrapper_62BB5C86", "_IReadOnlyListWrapper_62BB5C86",
+                               "_IterableWrapper_62BB5C86"]
+    assert by_name["_IterableWrapper_62BB5C86"] is g._IterableWrapper_62BB5C86
+    ro = by_name["_IReadOnlyListWrapper_62BB5C86"]
+    assert {m.__name__ for m in vars(ro)["_implicit_interfaces"]} == {
+        "_IterableWrapper", "_IterableWrapper_62BB5C86", "_IReadOnlyColWrapper_62BB5C86"}
+    assert vars(t)["_zorvik_clr_host"] is None
+    with pytest.raises(TypeError, match="^type has no available constructor$"):
+        t()

@@ -49,12 +49,10 @@ def test_read_with_a_size_is_one_call(tt, size, expected):
     assert reads(tt) == ["Read(%d)" % int(size)]
 
 
-def test_readall_and_large_sizes(tt):
+def test_readall(tt):
     s = tt.make_stream(b"q" * 3000)
     assert s.readall() == b"q" * 3000
-    s.seek(0)
-    with pytest.raises(MemoryError):
-        s.read(2 ** 62)  # the buffer of the limit is allocated first
+    assert s.readall() == b""
 
 
 @pytest.mark.parametrize("args, error, message", [

@@ -29,8 +29,7 @@ def test_dotnet_string_to_str(tt, units, text):
 
 
 def test_unpaired_surrogate_fails(tt):
-    # The decoder runs with the empty error-handler name, so CPython reports the unknown handler.
-    with pytest.raises(LookupError):
+    with pytest.raises(UnicodeDecodeError):
         tt.str_from_units([0x41, 0xD800, 0x42])
 
 
@@ -41,7 +40,7 @@ def test_unpaired_surrogate_in_the_unraisable_builder(tt):
         assert tt.str_from_units([0xDC00], True) is None  # null with no error left set
     finally:
         sys.unraisablehook = saved
-    assert seen == [(LookupError, "FormatCallbackException")]
+    assert seen == [(UnicodeDecodeError, "FormatCallbackException")]
 
 
 @pytest.mark.parametrize("data", [b"", b"abc", bytes(range(256))])
