@@ -204,12 +204,12 @@ PyMethodDef arrlist_methods[] = {
 };
 
 PyGetSetDef array_getset[] = {
-    {"length", wrpPye_bltp_array_length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), wrpPye_bltp_array_length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyGetSetDef arrlist_getset[] = {
-    {"length", wrpPye_bltp_arrlist_length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), wrpPye_bltp_arrlist_length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -119,10 +119,10 @@ struct PyWrpClassCasts {
                    Py_TYPE(value)->tp_name);
       return nullptr;
     }
+    // A zero result is a failure only with an error pending; a handle given with an error is released.
     void* out = nullptr;
-    const int32_t done = Host::get_instance()->btp_reinterpret_obj(object, &out);
+    Host::get_instance()->btp_reinterpret_obj(object, &out);
     if (PyErr_Occurred()) {
-      (void)done;
       if (out != nullptr) PyTrPinHandle_Release(out);
       return nullptr;
     }

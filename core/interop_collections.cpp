@@ -247,7 +247,7 @@ PyMethodDef ilist_methods[] = {ZORVIK_ILIST_METHODS(IListCasts)};
 PyMethodDef colbase_methods[] = {ZORVIK_ILIST_METHODS(ColBaseCasts)};
 
 PyGetSetDef length_getset[] = {
-    {"length", wrpPye_bltp_icol_length, nullptr, nullptr, nullptr},
+    {const_cast<char*>("length"), wrpPye_bltp_icol_length, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -480,7 +480,7 @@ PyMethodDef stream_methods[] = {
 };
 
 PyGetSetDef stream_getset[] = {
-    {"closed", wrpPye_bltp_stream_closed, nullptr, nullptr, nullptr},
+    {const_cast<char*>("closed"), wrpPye_bltp_stream_closed, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
