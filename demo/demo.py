@@ -26,6 +26,11 @@ def main():
         print("pyinstaller hook dirs:")
         for d in gis.get_pyinstaller_hook_dirs():
             print("   ", d)
+        from zorvik.gis._wrpgen import _interop, _generic
+        common = [n for n in vars(_interop) if not n.startswith("__")]
+        generic = [n for n in vars(_generic) if not n.startswith("__")]
+        print("common wrapper types:", ", ".join(common))
+        print("generic wrapper types:", len(generic), "e.g.", ", ".join(generic[:3]))
     """)
     print("$ COREHOST_TRACE=1 python3 -c 'import zorvik.gis'")
     sys.stdout.flush()
