@@ -6,7 +6,7 @@ Each figure is the median wall time of fresh interpreter processes. Usage:
 
     python3 bench/bench_import.py [--build DIR] [--repeat N]
 
-DIR defaults to $ZORVIK_BUILD_DIR or /work/main/build."""
+DIR defaults to $ZORVIK_BUILD_DIR or <repo>/build."""
 
 import argparse
 import os
@@ -14,6 +14,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+import common
 
 
 def measure(code, env, repeat):
@@ -27,17 +29,14 @@ def measure(code, env, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build"))
+    common.add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=15)
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
-    standin = os.path.join(build, "standin")
     env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join([build, os.path.join(standin, "python")])
-    env["NETCORE_WRAPPER_NETCORE_DIR_zorvik"] = os.path.join(standin, "runtime")
-    env["NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"] = os.path.join(standin, "assemblies")
-    env["ZORVIK_STANDIN_CALL_LOG"] = "0"
+    env["PYTHONPATH"] = os.pathsep.join([build, os.path.join(build, "standin", "python")])
+    env.update(common.standin_env(build))
 
     cases = [
         ("interpreter only", "pass"),

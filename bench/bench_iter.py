@@ -8,22 +8,14 @@ callbacks). Its enumerator copies the elements when it is made and releases the 
 
     python3 bench/bench_iter.py [--build DIR] [--count N] [--repeat R]
 
-DIR defaults to $ZORVIK_BUILD_DIR or /work/main/build (the testing build under DIR/testing is used)."""
+DIR defaults to $ZORVIK_BUILD_DIR or <repo>/build (the testing build under DIR/testing is used)."""
 
 import argparse
 import os
 import sys
 import time
 
-
-def setup(build):
-    standin = os.path.join(build, "standin")
-    os.environ["NETCORE_WRAPPER_NETCORE_DIR_zorvik"] = os.path.join(standin, "runtime")
-    os.environ["NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"] = os.path.join(standin, "assemblies")
-    os.environ["ZORVIK_STANDIN_CALL_LOG"] = "0"  # read when the stand-in library is loaded
-    sys.path[:0] = [os.path.join(build, "testing"), os.path.join(standin, "python")]
-    import zorvik.gis._testtypes as tt
-    return tt
+import common
 
 
 def iterate(seq):
@@ -63,11 +55,11 @@ def best(fn, seq, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build"))
+    common.add_build_argument(parser)
     parser.add_argument("--count", type=int, default=1000000)
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
-    tt = setup(os.path.abspath(args.build))
+    tt = common.import_testtypes(os.path.abspath(args.build))
 
     values = list(range(args.count))
     clr_list = tt.make("arrlist", values)

@@ -7,22 +7,14 @@ reads them and builds the result through the registered str builder. Usage:
 
     python3 bench/bench_str.py [--build DIR] [--number N] [--repeat R]
 
-DIR defaults to $ZORVIK_BUILD_DIR or /work/main/build (the testing build under DIR/testing is used)."""
+DIR defaults to $ZORVIK_BUILD_DIR or <repo>/build (the testing build under DIR/testing is used)."""
 
 import argparse
 import os
 import sys
 import timeit
 
-
-def setup(build):
-    standin = os.path.join(build, "standin")
-    os.environ["NETCORE_WRAPPER_NETCORE_DIR_zorvik"] = os.path.join(standin, "runtime")
-    os.environ["NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"] = os.path.join(standin, "assemblies")
-    os.environ["ZORVIK_STANDIN_CALL_LOG"] = "0"  # read when the stand-in library is loaded
-    sys.path[:0] = [os.path.join(build, "testing"), os.path.join(standin, "python")]
-    import zorvik.gis._testtypes as tt
-    return tt
+import common
 
 
 def best_per_call(fn, value, number, repeat):
@@ -32,11 +24,11 @@ def best_per_call(fn, value, number, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build"))
+    common.add_build_argument(parser)
     parser.add_argument("--number", type=int, default=100000)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
-    tt = setup(os.path.abspath(args.build))
+    tt = common.import_testtypes(os.path.abspath(args.build))
 
     cases = [
         ("ascii, 8 chars", "abcdefgh"),

@@ -127,30 +127,29 @@ int fn_conv_py_time_to_clr_datetime(PyObject* obj, int64_t* out) {
   return b.to_ticks(*out) ? 1 : datetime_overflow();
 }
 
-int fn_conv_py_datetime_ex_to_clr_datetimeoffset(PyObject* obj, ClrDateTimePair* out) {
+// An aware datetime or time, its fields read by `copy`, as a DateTimeOffset; ValueError
+// `naive_message` for a naive one.
+int to_clr_datetimeoffset(PyObject* obj, ClrDateTimePair* out, void (*copy)(PyObject*, DateTimeArgBuilder&),
+                          const char* naive_message) {
   UtcOffset off = get_utc_offset(obj);
   if (off.failed) return 0;
   if (!off.has_offset) {
-    PyErr_SetString(PyExc_ValueError, "The tzinfo property of a given datetime should not be None");
+    PyErr_SetString(PyExc_ValueError, naive_message);
     return 0;
   }
   DateTimeArgBuilder b;
-  copy_py_datetime(obj, b);
+  copy(obj, b);
   out->offset = off.offset;
   return b.to_ticks(out->ticks) ? 1 : datetime_overflow();
 }
 
+int fn_conv_py_datetime_ex_to_clr_datetimeoffset(PyObject* obj, ClrDateTimePair* out) {
+  return to_clr_datetimeoffset(obj, out, &copy_py_datetime,
+                               "The tzinfo property of a given datetime should not be None");
+}
+
 int fn_conv_py_time_to_clr_datetimeoffset(PyObject* obj, ClrDateTimePair* out) {
-  UtcOffset off = get_utc_offset(obj);
-  if (off.failed) return 0;
-  if (!off.has_offset) {
-    PyErr_SetString(PyExc_ValueError, "The tzinfo property of a given time should not be None");
-    return 0;
-  }
-  DateTimeArgBuilder b;
-  copy_py_time(obj, b);
-  out->offset = off.offset;
-  return b.to_ticks(out->ticks) ? 1 : datetime_overflow();
+  return to_clr_datetimeoffset(obj, out, &copy_py_time, "The tzinfo property of a given time should not be None");
 }
 
 int fn_conv_py_datetimedelta_to_clr_timespan_value(PyObject* obj, int64_t* out) {

@@ -9,6 +9,7 @@
 #include "core/clr_records.h"
 #include "core/host_state.h"
 #include "core/interop_casts.h"
+#include "core/interop_common.h"
 #include "core/mark_attrs.h"
 #include "core/object_model.h"
 
@@ -17,6 +18,16 @@ namespace zorvik {
 inline int fn_cant_build(const char* name, PyObject* obj) {
   PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name);
   return 0;
+}
+
+// The record of a host-marked wrapper, accepted into `arg` when .NET reports it assignable to
+// Host's type; else TypeError "can't build <name> value from '...'". 1, or 0 with an error.
+template <class Host, PyWrpHostStateFn State>
+int fn_accept_assignable(PyObject* obj, const VariantArg& record, VariantArg* arg, const char* name) {
+  if (State().raise_if_not_valid()) return 0;
+  if (Host::get_instance()->btp_is_assignable(&record) == 0) return fn_cant_build(name, obj);
+  *arg = record;
+  return 1;
 }
 
 // Class: None (null handle), an instance of the type or a subtype, or a reference-type wrapper
@@ -35,7 +46,7 @@ int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
   void* handle = nullptr;
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(handle) != 0) {
+    if (Host::get_instance()->btp_is_assignable(handle) != 0) {
       *out = handle;
       return 1;
     }
@@ -49,18 +60,12 @@ template <PyTypeObject* Type, class Host, PyWrpHostStateFn State, const char* Na
 int fn_conv_py_to_clr_struct(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (Py_TYPE(obj) == Type) {
-    arg->kind = 1;
-    arg->value = fn_clr_handle_of(obj);
+    fn_set_variant(arg, 1, fn_clr_handle_of(obj));
     return 1;
   }
-  VariantArg candidate{0, nullptr};
-  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &candidate)) {
-    if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(static_cast<const VariantArg*>(&candidate)) != 0) {
-      *arg = candidate;
-      return 1;
-    }
-  }
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record))
+    return fn_accept_assignable<Host, State>(obj, record, arg, Name);
   return fn_cant_build(Name, obj);
 }
 
@@ -71,29 +76,13 @@ template <PyTypeObject* Type, class Host, PyWrpHostStateFn State, const char* Na
 int fn_conv_py_to_clr_interface(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
-    arg->kind = 0;
-    arg->value = nullptr;
+    fn_set_variant(arg, 0, nullptr);
     return 1;
   }
-  if (Py_TYPE(obj) == Type) {
-    arg->kind = 0;
-    arg->value = fn_clr_handle_of(obj);
-    return 1;
-  }
-  int kind = 0;
-  if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, Type)) {
-    arg->kind = kind;
-    arg->value = fn_clr_handle_of(obj);
-    return 1;
-  }
-  VariantArg candidate{0, nullptr};
-  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &candidate)) {
-    if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(static_cast<const VariantArg*>(&candidate)) != 0) {
-      *arg = candidate;
-      return 1;
-    }
-  }
+  if (fn_accept_listed_interface(obj, arg, Type)) return 1;
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record))
+    return fn_accept_assignable<Host, State>(obj, record, arg, Name);
   return fn_cant_build(Name, obj);
 }
 

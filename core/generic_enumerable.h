@@ -11,19 +11,36 @@
 #include "core/clr_object.h"
 #include "core/clr_records.h"
 #include "core/conversions.h"
+#include "core/errors.h"
+#include "core/generic_elements.h"
 #include "core/generic_type.h"
+#include "core/interop_common.h"
 #include "core/mark_attrs.h"
 #include "core/object_model.h"
+#include "core/sequence_algorithms.h"
 
 namespace zorvik {
 
 // ---- element results of MoveNext, by element category ----
+// `result` converts a delivered element; `discard` releases what .NET handed over with a failure.
+
+// Releases a delivered value by wrapping it and dropping the wrapper, keeping the pending error.
+template <class Out, PyObject* (*Result)(const Out&)>
+void gn_discard_wrapped(const Out& out) {
+  PyObject* pending = PyShErr_Take();
+  Py_XDECREF(Result(out));
+  PyErr_Clear();
+  PyShErr_Restore(pending);
+}
 
 // A wrapped class or struct: a handle, converted by the element type's result converter.
 template <PyObject* (*Convert)(void*)>
 struct GnElHandle {
   using out_type = void*;
-  static PyObject* result(void* handle) { return Convert(handle); }
+  static PyObject* result(void* const& handle) { return Convert(handle); }
+  static void discard(void* handle) {
+    if (handle != nullptr) gn_discard_wrapped<void*, &result>(handle);
+  }
 };
 
 // A wrapped interface: a handle with its type key.
@@ -31,6 +48,9 @@ template <PyObject* (*Convert)(const PyObjectOutArg&)>
 struct GnElInterface {
   using out_type = PyObjectOutArg;
   static PyObject* result(const PyObjectOutArg& arg) { return Convert(arg); }
+  static void discard(const PyObjectOutArg& arg) {
+    if (arg.handle != nullptr) gn_discard_wrapped<PyObjectOutArg, &result>(arg);
+  }
 };
 
 // A string or object element: a new reference that .NET built. .NET hands a null reference for
@@ -41,19 +61,23 @@ struct GnElObject {
     if (obj == nullptr) Py_RETURN_NONE;
     return static_cast<PyObject*>(obj);
   }
+  static void discard(void* obj) { Py_XDECREF(static_cast<PyObject*>(obj)); }
 };
 
 struct GnElDouble {
   using out_type = double;
   static PyObject* result(double value) { return PyFloat_FromDouble(value); }
+  static void discard(double) {}
 };
 struct GnElInt32 {
   using out_type = int32_t;
   static PyObject* result(int32_t value) { return PyLong_FromLong(value); }
+  static void discard(int32_t) {}
 };
 struct GnElInt64 {
   using out_type = int64_t;
   static PyObject* result(int64_t value) { return PyLong_FromLongLong(value); }
+  static void discard(int64_t) {}
 };
 
 // A nested List: the registered run-time type for kind 1 when there is one, else `Declared`.
@@ -61,6 +85,9 @@ template <PyTypeObject* Declared>
 struct GnElNestedClass {
   using out_type = PyCollectionArg;
   static PyObject* result(const PyCollectionArg& arg) { return fn_conv_clr_btpobj_to_py_btpobj(arg, Declared); }
+  static void discard(const PyCollectionArg& arg) {
+    if (arg.handle != nullptr) gn_discard_wrapped<PyCollectionArg, &result>(arg);
+  }
 };
 
 // A nested interface collection: a Python object .NET holds, the registered run-time type that
@@ -69,6 +96,9 @@ template <PyTypeObject* Declared>
 struct GnElNestedInterface {
   using out_type = PyCollectionArg;
   static PyObject* result(const PyCollectionArg& arg) { return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(arg, Declared); }
+  static void discard(const PyCollectionArg& arg) {
+    if (arg.handle != nullptr) gn_discard_wrapped<PyCollectionArg, &result>(arg);
+  }
 };
 
 // ---- enumerable and enumerator slots ----
@@ -78,7 +108,11 @@ struct GnElNestedInterface {
 template <class IterableHost, PyTypeObject* IterType>
 PyObject* gn_iterable_iter(PyObject* self) {
   PyObjectOutArg out{nullptr, 0};
-  if (IterableHost::get_instance()->get_enumerator(fn_clr_handle_of(self), &out) < 0) return nullptr;
+  const int32_t status = IterableHost::get_instance()->get_enumerator(fn_clr_handle_of(self), &out);
+  if (status < 0 || PyErr_Occurred()) {
+    if (status >= 0 && out.handle != nullptr) PyTrPinHandle_Release(out.handle);
+    return fn_seq_failed();
+  }
   return fn_conv_clr_ifcimpl_to_py_ifcimpl(out, IterType);
 }
 
@@ -90,12 +124,13 @@ template <class IterHost, class El>
 PyObject* gn_iter_iternext(PyObject* self) {
   typename El::out_type out{};
   const int32_t status = IterHost::get_instance()->move_next(fn_clr_handle_of(self), &out);
-  if (status == 1) {
+  if (status == 0 && !PyErr_Occurred()) return El::result(out);
+  El::discard(out);
+  if (status == 1 && !PyErr_Occurred()) {
     PyErr_SetNone(PyExc_StopIteration);
     return nullptr;
   }
-  if (status != 0) return nullptr;
-  return El::result(out);
+  return fn_seq_failed();
 }
 
 // ---- argument converters ("O&": 1 with the record filled, 0 with an exception) ----
@@ -107,36 +142,20 @@ template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
-    arg->kind = 0;
-    arg->value = nullptr;
+    fn_set_variant(arg, 0, nullptr);
     return 1;
   }
   if constexpr (Own != nullptr) {
-    if (Py_TYPE(obj) == Own) {
-      arg->kind = 0;
-      arg->value = fn_clr_handle_of(obj);
-      return 1;
-    }
-    int kind = 0;
-    if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, Own)) {
-      arg->kind = kind;
-      arg->value = fn_clr_handle_of(obj);
-      return 1;
-    }
+    if (fn_accept_listed_interface(obj, arg, Own)) return 1;
   }
-  int kind = 0;
-  if (fn_is_instance_has_host_markattr(obj, &kind)) {
-    arg->kind = kind;
-    arg->value = fn_clr_handle_of(obj);
-    if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(static_cast<const VariantArg*>(arg)) != 0) return 1;
-  } else if (Py_TYPE(obj)->tp_iter != nullptr || PyShlObject_HasIter(obj)) {
-    arg->kind = 2;
-    arg->value = obj;
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record))
+    return fn_accept_assignable<Host, State>(obj, record, arg, "IEnumerable");
+  if (Py_TYPE(obj)->tp_iter != nullptr || PyShlObject_HasIter(obj)) {
+    fn_set_variant(arg, 2, obj);
     return 1;
   }
-  PyErr_Format(PyExc_TypeError, "can't build IEnumerable value from '%s'", Py_TYPE(obj)->tp_name);
-  return 0;
+  return fn_cant_build("IEnumerable", obj);
 }
 
 // List<T>: None; the own list type or a subtype (`Own` null for a converter-only host); another
@@ -146,37 +165,31 @@ template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
-    arg->kind = 0;
-    arg->value = nullptr;
+    fn_set_variant(arg, 0, nullptr);
     return 1;
   }
   if constexpr (Own != nullptr) {
     if (PyObject_TypeCheck(obj, Own)) {
-      arg->kind = 0;
-      arg->value = fn_clr_handle_of(obj);
+      fn_set_variant(arg, 0, fn_clr_handle_of(obj));
       return 1;
     }
   }
   void* handle = nullptr;
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
-    arg->value = handle;
     if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(handle) != 0) {
-      arg->kind = 0;
+    if (Host::get_instance()->btp_is_assignable(handle) != 0) {
+      fn_set_variant(arg, 0, handle);
       return 1;
     }
   } else if (PyList_Check(obj)) {
-    arg->kind = 2;
-    arg->value = obj;
+    fn_set_variant(arg, 2, obj);
     return 1;
   } else if (PySequence_Check(obj) && Py_TYPE(obj)->tp_as_sequence != nullptr &&
              Py_TYPE(obj)->tp_as_sequence->sq_length != nullptr) {
-    arg->kind = 3;
-    arg->value = obj;
+    fn_set_variant(arg, 3, obj);
     return 1;
   }
-  PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
-  return 0;
+  return fn_cant_build("List", obj);
 }
 
 // ICollection<T>: None; any wrapped .NET object that .NET reports assignable; a Python list
@@ -185,27 +198,21 @@ template <class Host, PyWrpHostStateFn State>
 int gn_conv_py_to_clr_icol(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
-    arg->kind = 0;
-    arg->value = nullptr;
+    fn_set_variant(arg, 0, nullptr);
     return 1;
   }
-  int kind = 0;
-  if (fn_is_instance_has_host_markattr(obj, &kind)) {
-    arg->kind = kind;
-    arg->value = fn_clr_handle_of(obj);
-    if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_IsAssignable(static_cast<const VariantArg*>(arg)) != 0) return 1;
-  } else if (PyList_Check(obj)) {
-    arg->kind = 2;
-    arg->value = obj;
-    return 1;
-  } else if (PyShlObject_HasLength(obj) && PyShlObject_HasIter(obj)) {
-    arg->kind = 4;
-    arg->value = obj;
+  VariantArg record{0, nullptr};
+  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record))
+    return fn_accept_assignable<Host, State>(obj, record, arg, "ICollection");
+  if (PyList_Check(obj)) {
+    fn_set_variant(arg, 2, obj);
     return 1;
   }
-  PyErr_Format(PyExc_TypeError, "can't build ICollection value from '%s'", Py_TYPE(obj)->tp_name);
-  return 0;
+  if (PyShlObject_HasLength(obj) && PyShlObject_HasIter(obj)) {
+    fn_set_variant(arg, 4, obj);
+    return 1;
+  }
+  return fn_cant_build("ICollection", obj);
 }
 
 // ---- the Python-iterator callback ----

@@ -55,18 +55,18 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
   int32_t move_next(void* handle, Out* out) const {
     return call<slot_of("MoveNext")>(handle, out);
   }
-  int32_t btp_TypeOf(void** out) const { return call<slot_of("btp_TypeOf")>(out); }
-  int32_t btp_CastTo(const VariantArg* value, void** out) const { return call<slot_of("btp_CastTo")>(value, out); }
-  int32_t btp_ReInterpretObj(void* handle, void** out) const {
+  int32_t btp_type_of(void** out) const { return call<slot_of("btp_TypeOf")>(out); }
+  int32_t btp_cast_to(const VariantArg* value, void** out) const { return call<slot_of("btp_CastTo")>(value, out); }
+  int32_t btp_reinterpret_obj(void* handle, void** out) const {
     return call<slot_of("btp_ReInterpretObj")>(handle, out);
   }
   // Interface kinds pass a `const VariantArg*`, class kinds a bare handle.
   template <class Arg>
-  int32_t btp_CastAs(Arg value, void** out) const {
+  int32_t btp_cast_as(Arg value, void** out) const {
     return call<slot_of("btp_CastAs")>(value, out);
   }
   template <class Arg>
-  int32_t btp_IsAssignable(Arg value) const {
+  int32_t btp_is_assignable(Arg value) const {
     return call<slot_of("btp_IsAssignable")>(value);
   }
 

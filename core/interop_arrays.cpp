@@ -11,61 +11,17 @@
 namespace zorvik {
 namespace {
 
-inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
-
-// Element access shared by the Array and ArrayList hosts.
-template <typename HostT>
-struct IndexedOps : PyWrpObjectElementOps {
-  static const HostT* host() { return HostT::get_instance(); }
+struct ArrayOps : PyWrpHostSequenceOps<PyHost_ph_Array> {
   static constexpr bool kEnumerating = false;
-  static Py_ssize_t length(PyObject* self) { return fn_checked_length(host()->sq_length(handle_of(self))); }
-  static int32_t get_item(PyObject* self, int32_t i, PyObject** out) {
-    return host()->sq_get_item(handle_of(self), i, out);
-  }
-  static PyObject* get_item_no_check(PyObject* self, int32_t i) {
-    return host()->sq_get_item_no_check(handle_of(self), i);
-  }
-  static int32_t set_item(PyObject* self, int32_t i, Arg* v) { return host()->sq_set_item(handle_of(self), i, v); }
-  static void set_item_no_check(PyObject* self, int32_t i, Arg* v) {
-    host()->sq_set_item_no_check(handle_of(self), i, v);
-  }
-  static int32_t set_items(PyObject* self, VariantArg* src, int32_t start, int32_t n, int32_t step) {
-    return host()->mp_set_items(handle_of(self), src, start, n, step);
-  }
-  static void reverse(PyObject* self) { host()->reverse(handle_of(self)); }
-  static void sort(PyObject* self, int32_t reverse) { host()->sort(handle_of(self), reverse); }
-  static int32_t contains(PyObject* self, Arg* v) { return host()->sq_contains(handle_of(self), v); }
-  static int32_t count_of(PyObject* self, Arg* v) { return host()->count_of(handle_of(self), v); }
-  static int32_t index_by(PyObject* self, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                          Arg* v) {
-    return host()->index_by(handle_of(self), start_given, start, stop_given, stop, v);
-  }
-};
-
-struct ArrayOps : IndexedOps<PyHost_ph_Array> {
   static constexpr PyWrpSliceDeletion kDeletion = PyWrpSliceDeletion::kRefused;
   static constexpr bool kEnsureCapacity = false;
 };
 
-struct ArrListOps : IndexedOps<PyHost_ph_ArrList> {
+struct ArrListOps : PyWrpHostSequenceOps<PyHost_ph_ArrList> {
+  static constexpr bool kEnumerating = false;
   static constexpr PyWrpSliceDeletion kDeletion = PyWrpSliceDeletion::kLowestRun;
   static constexpr bool kEnsureCapacity = true;
-  static int32_t remove_at(PyObject* self, int32_t i) { return host()->remove_at(handle_of(self), i); }
-  static void remove_items(PyObject* self, int32_t start, int32_t count, int32_t step) {
-    host()->mp_remove_items(handle_of(self), start, count, step);
-  }
-  static int32_t inplace_concat(PyObject* self, VariantArg* src) {
-    return host()->sq_inplace_concat(handle_of(self), src);
-  }
-  static void inplace_repeat(PyObject* self, int32_t n) { host()->sq_inplace_repeat(handle_of(self), n); }
   static void ensure_capacity(PyObject* self, int32_t n) { host()->ensure_capacity(handle_of(self), n); }
-  static void append(PyObject* self, Arg* v) { host()->add(handle_of(self), v); }
-  static void insert(PyObject* self, int32_t i, Arg* v) { host()->insert(handle_of(self), i, v); }
-  static int32_t remove(PyObject* self, Arg* v) { return host()->remove(handle_of(self), v); }
-  static int32_t pop(PyObject* self, int32_t given, int32_t i, PyObject** out) {
-    return host()->pop(handle_of(self), given, i, out);
-  }
-  static void clear(PyObject* self) { host()->clear(handle_of(self)); }
 };
 
 using ArrayCasts =

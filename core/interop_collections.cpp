@@ -13,58 +13,16 @@
 namespace zorvik {
 namespace {
 
-inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
-inline const PyHost_ph_ICol* icol() { return PyHost_ph_ICol::get_instance(); }
-inline const PyHost_ph_IList* ilist() { return PyHost_ph_IList::get_instance(); }
-
-struct IColOps : PyWrpObjectElementOps {
+struct IColOps : PyWrpHostSequenceOps<PyHost_ph_ICol> {
   static constexpr bool kEnumerating = true;
-  static Py_ssize_t length(PyObject* self) { return fn_checked_length(icol()->sq_length(handle_of(self))); }
-  static int32_t contains(PyObject* self, Arg* v) { return icol()->sq_contains(handle_of(self), v); }
-  static int32_t count_of(PyObject* self, Arg* v) { return icol()->count_of(handle_of(self), v); }
 };
 
-struct IListOps : PyWrpObjectElementOps {
+// The length comes from the ICollection host.
+struct IListOps : PyWrpHostSequenceOps<PyHost_ph_IList> {
   static constexpr bool kEnumerating = false;
   static constexpr PyWrpSliceDeletion kDeletion = PyWrpSliceDeletion::kHighestFirst;
   static constexpr bool kEnsureCapacity = false;
   static Py_ssize_t length(PyObject* self) { return IColOps::length(self); }
-  static int32_t get_item(PyObject* self, int32_t i, PyObject** out) {
-    return ilist()->sq_get_item(handle_of(self), i, out);
-  }
-  static PyObject* get_item_no_check(PyObject* self, int32_t i) {
-    return ilist()->sq_get_item_no_check(handle_of(self), i);
-  }
-  static int32_t set_item(PyObject* self, int32_t i, Arg* v) { return ilist()->sq_set_item(handle_of(self), i, v); }
-  static void set_item_no_check(PyObject* self, int32_t i, Arg* v) {
-    ilist()->sq_set_item_no_check(handle_of(self), i, v);
-  }
-  static int32_t remove_at(PyObject* self, int32_t i) { return ilist()->remove_at(handle_of(self), i); }
-  static void remove_items(PyObject* self, int32_t start, int32_t count, int32_t step) {
-    ilist()->mp_remove_items(handle_of(self), start, count, step);
-  }
-  static int32_t set_items(PyObject* self, VariantArg* src, int32_t start, int32_t n, int32_t step) {
-    return ilist()->mp_set_items(handle_of(self), src, start, n, step);
-  }
-  static int32_t inplace_concat(PyObject* self, VariantArg* src) {
-    return ilist()->sq_inplace_concat(handle_of(self), src);
-  }
-  static void inplace_repeat(PyObject* self, int32_t n) { ilist()->sq_inplace_repeat(handle_of(self), n); }
-  static void append(PyObject* self, Arg* v) { ilist()->add(handle_of(self), v); }
-  static void insert(PyObject* self, int32_t i, Arg* v) { ilist()->insert(handle_of(self), i, v); }
-  static int32_t remove(PyObject* self, Arg* v) { return ilist()->remove(handle_of(self), v); }
-  static int32_t pop(PyObject* self, int32_t given, int32_t i, PyObject** out) {
-    return ilist()->pop(handle_of(self), given, i, out);
-  }
-  static void clear(PyObject* self) { ilist()->clear(handle_of(self)); }
-  static void reverse(PyObject* self) { ilist()->reverse(handle_of(self)); }
-  static void sort(PyObject* self, int32_t reverse) { ilist()->sort(handle_of(self), reverse); }
-  static int32_t contains(PyObject* self, Arg* v) { return ilist()->sq_contains(handle_of(self), v); }
-  static int32_t count_of(PyObject* self, Arg* v) { return ilist()->count_of(handle_of(self), v); }
-  static int32_t index_by(PyObject* self, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                          Arg* v) {
-    return ilist()->index_by(handle_of(self), start_given, start, stop_given, stop, v);
-  }
 };
 
 using IColCasts =
@@ -76,36 +34,8 @@ using ColBaseCasts =
 using RoColBaseCasts = PyWrpClassCasts<PyHost_ph_RoColBase, &wrpPye_uafn_rocolbase_get_aggregate_host_state,
                                        &wrpPye_tyds_RoColBaseWrapper>;
 
-// ICollection / IList converter steps 1 to 4; 1 accepted, 0 with an error, -1 continue.
-template <typename Host, PyWrpHostStateFn State>
-int convert_collection_interface(PyObject* obj, VariantArg* arg, PyTypeObject* type) {
-  if (obj == Py_None) {
-    fn_set_variant(arg, 0, nullptr);
-    return 1;
-  }
-  if (Py_TYPE(obj) == type) {
-    fn_set_variant(arg, 0, fn_clr_handle_of(obj));
-    return 1;
-  }
-  int kind = 0;
-  if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, type)) {
-    fn_set_variant(arg, kind, fn_clr_handle_of(obj));
-    return 1;
-  }
-  VariantArg record{0, nullptr};
-  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) {
-    if (State().raise_if_not_valid()) return 0;
-    const int32_t assignable = Host::get_instance()->btp_is_assignable(&record);
-    if (PyErr_Occurred()) return 0;
-    if (assignable == 0) {
-      PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
-      return 0;
-    }
-    *arg = record;
-    return 1;
-  }
-  return -1;
-}
+// The refusal of both interface converters (ICollection's too).
+constexpr char kCantBuildList[] = "can't build List value from '%s'";
 
 }  // namespace
 
@@ -176,20 +106,20 @@ PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused) { return seqa
 // ---- argument converters ----
 
 int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* arg) {
-  const int rc = convert_collection_interface<PyHost_ph_ICol, &wrpPye_uafn_icol_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IColWrapper);
+  const int rc = fn_convert_interface<PyHost_ph_ICol, &wrpPye_uafn_icol_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IColWrapper, kCantBuildList, nullptr);
   if (rc >= 0) return rc;
   if (PyShlObject_HasLength(obj) && PyShlObject_HasIter(obj)) {
     fn_set_variant(arg, 2, obj);
     return 1;
   }
-  PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
+  PyErr_Format(PyExc_TypeError, kCantBuildList, Py_TYPE(obj)->tp_name);
   return 0;
 }
 
 int wrpPye_conv_py_to_clr_ilist(PyObject* obj, VariantArg* arg) {
-  const int rc = convert_collection_interface<PyHost_ph_IList, &wrpPye_uafn_ilist_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IListWrapper);
+  const int rc = fn_convert_interface<PyHost_ph_IList, &wrpPye_uafn_ilist_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IListWrapper, kCantBuildList, nullptr);
   if (rc >= 0) return rc;
   if (PyList_Check(obj)) {
     fn_set_variant(arg, 2, obj);
@@ -199,7 +129,7 @@ int wrpPye_conv_py_to_clr_ilist(PyObject* obj, VariantArg* arg) {
     fn_set_variant(arg, 3, obj);
     return 1;
   }
-  PyErr_Format(PyExc_TypeError, "can't build List value from '%s'", Py_TYPE(obj)->tp_name);
+  PyErr_Format(PyExc_TypeError, kCantBuildList, Py_TYPE(obj)->tp_name);
   return 0;
 }
 

@@ -20,40 +20,6 @@ using IterCasts =
 using IterableCasts = PyWrpInterfaceCasts<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state,
                                           &wrpPye_tyds_IterableWrapper>;
 
-// The interface converter steps: None, the exact type, a listed interface of a wrapper of this
-// module, an assignable host-marked wrapper; then `accept_python` for other objects.
-// 1 accepted, 0 with an error, -1 not accepted (no error).
-template <typename Host, PyWrpHostStateFn State>
-int convert_interface(PyObject* obj, VariantArg* arg, PyTypeObject* type, bool (*accept_python)(PyObject*)) {
-  if (obj == Py_None) {
-    fn_set_variant(arg, 0, nullptr);
-    return 1;
-  }
-  if (Py_TYPE(obj) == type) {
-    fn_set_variant(arg, 0, fn_clr_handle_of(obj));
-    return 1;
-  }
-  int kind = 0;
-  if (fn_is_this_module_clr_instance(obj, &kind) && fn_contains_additional_ifc_markattr(obj, type)) {
-    fn_set_variant(arg, kind, fn_clr_handle_of(obj));
-    return 1;
-  }
-  VariantArg record{0, nullptr};
-  if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) {
-    if (State().raise_if_not_valid()) return 0;
-    const int32_t assignable = Host::get_instance()->btp_is_assignable(&record);
-    if (PyErr_Occurred()) return 0;
-    if (assignable == 0) return -1;
-    *arg = record;
-    return 1;
-  }
-  if (accept_python != nullptr && accept_python(obj)) {
-    fn_set_variant(arg, 2, obj);
-    return 1;
-  }
-  return -1;
-}
-
 bool is_python_iterator(PyObject* obj) {
   const iternextfunc next = Py_TYPE(obj)->tp_iternext;
   return next != nullptr && next != &_PyObject_NextNotImplemented;
@@ -145,44 +111,23 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
   Py_RETURN_NONE;
 }
 
-// ---- cast members ----
-
-constexpr auto wrpPye_bltp_idisposable_type_of = &DisposableCasts::type_of;
-constexpr auto wrpPye_bltp_idisposable_cast_to = &DisposableCasts::cast_to;
-constexpr auto wrpPye_bltp_idisposable_cast_from = &DisposableCasts::cast_from;
-constexpr auto wrpPygn_bltp_idisposable_is_assignable = &DisposableCasts::is_assignable;
-constexpr auto wrpPye_bltp_idisposable_reinterpret_obj = &DisposableCasts::reinterpret_obj;
-constexpr auto wrpPye_bltp_idisposable_cast_as = &DisposableCasts::cast_as;
-constexpr auto wrpPye_bltp_iter_type_of = &IterCasts::type_of;
-constexpr auto wrpPye_bltp_iter_cast_to = &IterCasts::cast_to;
-constexpr auto wrpPye_bltp_iter_cast_from = &IterCasts::cast_from;
-constexpr auto wrpPygn_bltp_iter_is_assignable = &IterCasts::is_assignable;
-constexpr auto wrpPye_bltp_iter_reinterpret_obj = &IterCasts::reinterpret_obj;
-constexpr auto wrpPye_bltp_iter_cast_as = &IterCasts::cast_as;
-constexpr auto wrpPye_bltp_iterable_type_of = &IterableCasts::type_of;
-constexpr auto wrpPye_bltp_iterable_cast_to = &IterableCasts::cast_to;
-constexpr auto wrpPye_bltp_iterable_cast_from = &IterableCasts::cast_from;
-constexpr auto wrpPygn_bltp_iterable_is_assignable = &IterableCasts::is_assignable;
-constexpr auto wrpPye_bltp_iterable_reinterpret_obj = &IterableCasts::reinterpret_obj;
-constexpr auto wrpPye_bltp_iterable_cast_as = &IterableCasts::cast_as;
-
 // ---- argument converters ----
 
 int wrpPye_conv_py_to_clr_idisposable(PyObject* obj, VariantArg* arg) {
-  const int rc = convert_interface<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr);
+  const int rc = fn_convert_interface<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr, nullptr);
   return rc >= 0 ? rc : refuse(obj, "can't build IDisposable value from '%s'");
 }
 
 int wrpPye_conv_py_to_clr_iter(PyObject* obj, VariantArg* arg) {
-  const int rc = convert_interface<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IterWrapper, &is_python_iterator);
+  const int rc = fn_convert_interface<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterWrapper, nullptr, &is_python_iterator);
   return rc >= 0 ? rc : refuse(obj, "can't build IEnumerator value from '%s'");
 }
 
 int wrpPye_conv_py_to_clr_iterable(PyObject* obj, VariantArg* arg) {
-  const int rc = convert_interface<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IterableWrapper, &is_python_iterable);
+  const int rc = fn_convert_interface<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterableWrapper, nullptr, &is_python_iterable);
   return rc >= 0 ? rc : refuse(obj, "can't build IEnumerable value from '%s'");
 }
 

@@ -24,8 +24,8 @@ using DlgMpRemoveItems = int32_t (*)(void* handle, int32_t start, int32_t count,
 using DlgIndexBy = int32_t (*)(void* handle, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
                                VariantArg* value);
 using DlgCreateInstance = void* (*)(void* value);
-using DlgIsAssignableVariant = int32_t (*)(VariantArg* value);  // interface kinds
-using DlgIsAssignableHandle = int32_t (*)(void* handle);        // class kinds
+using DlgIsAssignableVariant = int32_t (*)(const VariantArg* value);  // interface kinds
+using DlgIsAssignableHandle = int32_t (*)(void* handle);              // class kinds
 using DlgTypeOf = int32_t (*)(void** type_handle);
 using DlgCast = int32_t (*)(const VariantArg* value, void** out);
 using DlgReInterpretObj = int32_t (*)(void* object_handle, void** out);
@@ -34,7 +34,9 @@ using DlgGetEnumerator = int32_t (*)(void* enumerable, PyObjectOutArg* out);
 
 // Cast delegates of an interface-kind host (the value is handed over as its record).
 #define ZORVIK_INTERFACE_CAST_MEMBERS(IsAssignable, TypeOf, CastTo, CastAs)                            \
-  int32_t btp_is_assignable(VariantArg* value) const { return fn<DlgIsAssignableVariant>(IsAssignable)(value); } \
+  int32_t btp_is_assignable(const VariantArg* value) const {                                          \
+    return fn<DlgIsAssignableVariant>(IsAssignable)(value);                                           \
+  }                                                                                                   \
   int32_t btp_type_of(void** out) const { return fn<DlgTypeOf>(TypeOf)(out); }                        \
   int32_t btp_cast_to(const VariantArg* value, void** out) const { return fn<DlgCast>(CastTo)(value, out); } \
   int32_t btp_cast_as(const VariantArg* value, void** out) const { return fn<DlgCast>(CastAs)(value, out); }
@@ -48,6 +50,62 @@ using DlgGetEnumerator = int32_t (*)(void* enumerable, PyObjectOutArg* out);
     return fn<DlgReInterpretObj>(ReInterpretObj)(object, out);                                          \
   }                                                                                                     \
   int32_t btp_cast_as(const VariantArg* value, void** out) const { return fn<DlgCast>(CastAs)(value, out); }
+
+// Sequence delegates of the collection hosts, by the slot names of Host's enum (kSqLength,
+// kSqGetItem, ...). A member is compiled only when used, so a host offers just the delegates it
+// binds; Host makes this class a friend to reach its slots.
+template <class Host>
+class PyWrpSequenceMembers {
+ public:
+  int32_t sq_length(void* h) const { return slot<DlgI32OfHandle>(Host::kSqLength)(h); }
+  int32_t sq_contains(void* h, VariantArg* v) const { return slot<DlgI32OfHandleVariant>(Host::kSqContains)(h, v); }
+  int32_t count_of(void* h, VariantArg* v) const { return slot<DlgI32OfHandleVariant>(Host::kCountOf)(h, v); }
+  int32_t sq_get_item(void* h, int32_t i, PyObject** out) const {
+    return slot<DlgSqGetItem>(Host::kSqGetItem)(h, i, out);
+  }
+  PyObject* sq_get_item_no_check(void* h, int32_t i) const {
+    return slot<DlgSqGetItemNoCheck>(Host::kSqGetItemNoCheck)(h, i);
+  }
+  int32_t sq_set_item(void* h, int32_t i, VariantArg* v) const {
+    return slot<DlgI32OfHandleIndexVariant>(Host::kSqSetItem)(h, i, v);
+  }
+  int32_t sq_set_item_no_check(void* h, int32_t i, VariantArg* v) const {
+    return slot<DlgI32OfHandleIndexVariant>(Host::kSqSetItemNoCheck)(h, i, v);
+  }
+  int32_t add(void* h, VariantArg* v) const { return slot<DlgI32OfHandleVariant>(Host::kAdd)(h, v); }
+  int32_t insert(void* h, int32_t i, VariantArg* v) const {
+    return slot<DlgI32OfHandleIndexVariant>(Host::kInsert)(h, i, v);
+  }
+  int32_t remove(void* h, VariantArg* v) const { return slot<DlgI32OfHandleVariant>(Host::kRemove)(h, v); }
+  int32_t remove_at(void* h, int32_t i) const { return slot<DlgI32OfHandleIndex>(Host::kRemoveAt)(h, i); }
+  int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) const {
+    return slot<DlgPop>(Host::kPop)(h, given, i, out);
+  }
+  int32_t clear(void* h) const { return slot<DlgI32OfHandle>(Host::kClear)(h); }
+  int32_t sq_inplace_concat(void* h, VariantArg* src) const {
+    return slot<DlgI32OfHandleVariant>(Host::kSqInplaceConcat)(h, src);
+  }
+  int32_t sq_inplace_repeat(void* h, int32_t n) const {
+    return slot<DlgI32OfHandleIndex>(Host::kSqInplaceRepeat)(h, n);
+  }
+  int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) const {
+    return slot<DlgMpSetItems>(Host::kMpSetItems)(h, src, start, count, step);
+  }
+  int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) const {
+    return slot<DlgMpRemoveItems>(Host::kMpRemoveItems)(h, start, count, step);
+  }
+  int32_t reverse(void* h) const { return slot<DlgI32OfHandle>(Host::kReverse)(h); }
+  int32_t sort(void* h, int32_t reverse) const { return slot<DlgI32OfHandleIndex>(Host::kSort)(h, reverse); }
+  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) const {
+    return slot<DlgIndexBy>(Host::kIndexBy)(h, start_given, start, stop_given, stop, v);
+  }
+
+ private:
+  template <typename Fn>
+  Fn slot(size_t i) const {
+    return static_cast<const Host*>(this)->template fn<Fn>(i);
+  }
+};
 
 // ---- "Zorvik.WrpGen.Interop.SiApiDisposable" ----
 class PyHost_ph_Disposable : public PyWrpDelegateHost<4> {
@@ -92,24 +150,22 @@ class PyHost_ph_Iterable : public PyWrpDelegateHost<6> {
 };
 
 // ---- "Zorvik.WrpGen.Interop.SiApiCntCollection" ----
-class PyHost_ph_ICol : public PyWrpDelegateHost<9> {
+class PyHost_ph_ICol : public PyWrpDelegateHost<9>, public PyWrpSequenceMembers<PyHost_ph_ICol> {
  public:
   enum : size_t {
     kSqLength, kSqContains, kCountOf, kCreateInstanceFromPyList, kCreateInstanceFromPyIterable,
     kIsAssignable, kTypeOf, kCastTo, kCastAs
   };
   static const PyHost_ph_ICol* get_instance();
-  int32_t sq_length(void* h) const { return fn<DlgI32OfHandle>(kSqLength)(h); }
-  int32_t sq_contains(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kSqContains)(h, v); }
-  int32_t count_of(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kCountOf)(h, v); }
   ZORVIK_INTERFACE_CAST_MEMBERS(kIsAssignable, kTypeOf, kCastTo, kCastAs)
 
  private:
+  friend PyWrpSequenceMembers<PyHost_ph_ICol>;
   PyHost_ph_ICol();
 };
 
 // ---- "Zorvik.WrpGen.Interop.SiApiCntList" ----
-class PyHost_ph_IList : public PyWrpDelegateHost<25> {
+class PyHost_ph_IList : public PyWrpDelegateHost<25>, public PyWrpSequenceMembers<PyHost_ph_IList> {
  public:
   enum : size_t {
     kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoCheck, kAdd, kInsert, kRemove, kRemoveAt, kPop, kClear,
@@ -117,119 +173,46 @@ class PyHost_ph_IList : public PyWrpDelegateHost<25> {
     kCountOf, kCreateInstanceFromPyList, kCreateInstanceFromPySequence, kIsAssignable, kTypeOf, kCastTo, kCastAs
   };
   static const PyHost_ph_IList* get_instance();
-  int32_t sq_get_item(void* h, int32_t i, PyObject** out) const { return fn<DlgSqGetItem>(kSqGetItem)(h, i, out); }
-  PyObject* sq_get_item_no_check(void* h, int32_t i) const { return fn<DlgSqGetItemNoCheck>(kSqGetItemNoCheck)(h, i); }
-  int32_t sq_set_item(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItem)(h, i, v);
-  }
-  int32_t sq_set_item_no_check(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItemNoCheck)(h, i, v);
-  }
-  int32_t add(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kAdd)(h, v); }
-  int32_t insert(void* h, int32_t i, VariantArg* v) const { return fn<DlgI32OfHandleIndexVariant>(kInsert)(h, i, v); }
-  int32_t remove(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kRemove)(h, v); }
-  int32_t remove_at(void* h, int32_t i) const { return fn<DlgI32OfHandleIndex>(kRemoveAt)(h, i); }
-  int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) const { return fn<DlgPop>(kPop)(h, given, i, out); }
-  int32_t clear(void* h) const { return fn<DlgI32OfHandle>(kClear)(h); }
-  int32_t sq_inplace_concat(void* h, VariantArg* src) const { return fn<DlgI32OfHandleVariant>(kSqInplaceConcat)(h, src); }
-  int32_t sq_inplace_repeat(void* h, int32_t n) const { return fn<DlgI32OfHandleIndex>(kSqInplaceRepeat)(h, n); }
-  int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) const {
-    return fn<DlgMpSetItems>(kMpSetItems)(h, src, start, count, step);
-  }
-  int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) const {
-    return fn<DlgMpRemoveItems>(kMpRemoveItems)(h, start, count, step);
-  }
-  int32_t reverse(void* h) const { return fn<DlgI32OfHandle>(kReverse)(h); }
-  int32_t sort(void* h, int32_t reverse) const { return fn<DlgI32OfHandleIndex>(kSort)(h, reverse); }
-  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) const {
-    return fn<DlgIndexBy>(kIndexBy)(h, start_given, start, stop_given, stop, v);
-  }
-  int32_t sq_contains(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kSqContains)(h, v); }
-  int32_t count_of(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kCountOf)(h, v); }
   ZORVIK_INTERFACE_CAST_MEMBERS(kIsAssignable, kTypeOf, kCastTo, kCastAs)
 
  private:
+  friend PyWrpSequenceMembers<PyHost_ph_IList>;
   PyHost_ph_IList();
 };
 
 // ---- "Zorvik.WrpGen.Interop.SiApiArray" ----
-class PyHost_ph_Array : public PyWrpDelegateHost<18> {
+class PyHost_ph_Array : public PyWrpDelegateHost<18>, public PyWrpSequenceMembers<PyHost_ph_Array> {
  public:
+  // kSqSetItemNoCheck binds .NET's "SqSetItemNoChek".
   enum : size_t {
-    kSqLength, kSqContains, kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoChek, kMpSetItems, kReverse, kSort,
-    kIndexBy, kCountOf, kCreateInstanceFromPyList, kCreateInstanceFromPySequence, kIsAssignable, kTypeOf, kCastTo,
-    kReInterpretObj, kCastAs
+    kSqLength, kSqContains, kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoCheck, kMpSetItems, kReverse,
+    kSort, kIndexBy, kCountOf, kCreateInstanceFromPyList, kCreateInstanceFromPySequence, kIsAssignable, kTypeOf,
+    kCastTo, kReInterpretObj, kCastAs
   };
   static const PyHost_ph_Array* get_instance();
-  int32_t sq_length(void* h) const { return fn<DlgI32OfHandle>(kSqLength)(h); }
-  int32_t sq_contains(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kSqContains)(h, v); }
-  int32_t sq_get_item(void* h, int32_t i, PyObject** out) const { return fn<DlgSqGetItem>(kSqGetItem)(h, i, out); }
-  PyObject* sq_get_item_no_check(void* h, int32_t i) const { return fn<DlgSqGetItemNoCheck>(kSqGetItemNoCheck)(h, i); }
-  int32_t sq_set_item(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItem)(h, i, v);
-  }
-  int32_t sq_set_item_no_check(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItemNoChek)(h, i, v);
-  }
-  int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) const {
-    return fn<DlgMpSetItems>(kMpSetItems)(h, src, start, count, step);
-  }
-  int32_t reverse(void* h) const { return fn<DlgI32OfHandle>(kReverse)(h); }
-  int32_t sort(void* h, int32_t reverse) const { return fn<DlgI32OfHandleIndex>(kSort)(h, reverse); }
-  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) const {
-    return fn<DlgIndexBy>(kIndexBy)(h, start_given, start, stop_given, stop, v);
-  }
-  int32_t count_of(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kCountOf)(h, v); }
   ZORVIK_CLASS_CAST_MEMBERS(kIsAssignable, kTypeOf, kCastTo, kReInterpretObj, kCastAs)
 
  private:
+  friend PyWrpSequenceMembers<PyHost_ph_Array>;
   PyHost_ph_Array();
 };
 
 // ---- "Zorvik.WrpGen.Interop.SiApiArrayList" ----
-class PyHost_ph_ArrList : public PyWrpDelegateHost<28> {
+class PyHost_ph_ArrList : public PyWrpDelegateHost<28>, public PyWrpSequenceMembers<PyHost_ph_ArrList> {
  public:
+  // kSqSetItemNoCheck binds .NET's "SqSetItemNoChek".
   enum : size_t {
-    kSqLength, kAdd, kRemove, kClear, kSqContains, kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoChek,
+    kSqLength, kAdd, kRemove, kClear, kSqContains, kSqGetItem, kSqGetItemNoCheck, kSqSetItem, kSqSetItemNoCheck,
     kInsert, kRemoveAt, kPop, kSqInplaceConcat, kSqInplaceRepeat, kMpSetItems, kMpRemoveItems, kReverse, kSort,
     kIndexBy, kCountOf, kEnsureCapacity, kCreateInstanceFromPyList, kCreateInstanceFromPySequence, kIsAssignable,
     kTypeOf, kCastTo, kReInterpretObj, kCastAs
   };
   static const PyHost_ph_ArrList* get_instance();
-  int32_t sq_length(void* h) const { return fn<DlgI32OfHandle>(kSqLength)(h); }
-  int32_t add(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kAdd)(h, v); }
-  int32_t remove(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kRemove)(h, v); }
-  int32_t clear(void* h) const { return fn<DlgI32OfHandle>(kClear)(h); }
-  int32_t sq_contains(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kSqContains)(h, v); }
-  int32_t sq_get_item(void* h, int32_t i, PyObject** out) const { return fn<DlgSqGetItem>(kSqGetItem)(h, i, out); }
-  PyObject* sq_get_item_no_check(void* h, int32_t i) const { return fn<DlgSqGetItemNoCheck>(kSqGetItemNoCheck)(h, i); }
-  int32_t sq_set_item(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItem)(h, i, v);
-  }
-  int32_t sq_set_item_no_check(void* h, int32_t i, VariantArg* v) const {
-    return fn<DlgI32OfHandleIndexVariant>(kSqSetItemNoChek)(h, i, v);
-  }
-  int32_t insert(void* h, int32_t i, VariantArg* v) const { return fn<DlgI32OfHandleIndexVariant>(kInsert)(h, i, v); }
-  int32_t remove_at(void* h, int32_t i) const { return fn<DlgI32OfHandleIndex>(kRemoveAt)(h, i); }
-  int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) const { return fn<DlgPop>(kPop)(h, given, i, out); }
-  int32_t sq_inplace_concat(void* h, VariantArg* src) const { return fn<DlgI32OfHandleVariant>(kSqInplaceConcat)(h, src); }
-  int32_t sq_inplace_repeat(void* h, int32_t n) const { return fn<DlgI32OfHandleIndex>(kSqInplaceRepeat)(h, n); }
-  int32_t mp_set_items(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) const {
-    return fn<DlgMpSetItems>(kMpSetItems)(h, src, start, count, step);
-  }
-  int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) const {
-    return fn<DlgMpRemoveItems>(kMpRemoveItems)(h, start, count, step);
-  }
-  int32_t reverse(void* h) const { return fn<DlgI32OfHandle>(kReverse)(h); }
-  int32_t sort(void* h, int32_t reverse) const { return fn<DlgI32OfHandleIndex>(kSort)(h, reverse); }
-  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) const {
-    return fn<DlgIndexBy>(kIndexBy)(h, start_given, start, stop_given, stop, v);
-  }
-  int32_t count_of(void* h, VariantArg* v) const { return fn<DlgI32OfHandleVariant>(kCountOf)(h, v); }
   int32_t ensure_capacity(void* h, int32_t n) const { return fn<DlgI32OfHandleIndex>(kEnsureCapacity)(h, n); }
   ZORVIK_CLASS_CAST_MEMBERS(kIsAssignable, kTypeOf, kCastTo, kReInterpretObj, kCastAs)
 
  private:
+  friend PyWrpSequenceMembers<PyHost_ph_ArrList>;
   PyHost_ph_ArrList();
 };
 

@@ -148,27 +148,39 @@ inline void bad_key(PyObject* key) {
   PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
 }
 
-// Reads `length` elements by index into slots [offset, offset + length) of `list` and, when
-// `copies` > 1, into the following copies; 0, or -1 with an error.
+// Element i read without a range check: a new reference, or null with an error.
+template <typename Ops>
+PyObject* item_no_check(PyObject* self, Py_ssize_t i) {
+  PyObject* item = Ops::get_item_no_check(self, static_cast<int32_t>(i));
+  if (PyErr_Occurred()) {
+    Py_XDECREF(item);
+    return nullptr;
+  }
+  return fn_seq_element(item);
+}
+
+// Stores `item` (its reference taken) at slot i of each of the `copies` runs of `length` slots of
+// `list`; with no copies the reference is dropped.
+inline void store_copies(PyObject* list, Py_ssize_t i, Py_ssize_t length, Py_ssize_t copies, PyObject* item) {
+  if (copies == 0) {
+    Py_DECREF(item);
+    return;
+  }
+  for (Py_ssize_t k = 1; k < copies; ++k) {
+    Py_INCREF(item);
+    PyList_SET_ITEM(list, i + k * length, item);
+  }
+  PyList_SET_ITEM(list, i, item);
+}
+
+// Reads `length` elements by index into slots [0, length) of `list` and, when `copies` > 1, into
+// the following copies; 0, or -1 with an error.
 template <typename Ops>
 int fill_by_index(PyObject* self, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
   for (Py_ssize_t i = 0; i < length; ++i) {
-    PyObject* item = Ops::get_item_no_check(self, static_cast<int32_t>(i));
-    if (PyErr_Occurred()) {
-      Py_XDECREF(item);
-      return -1;
-    }
-    item = fn_seq_element(item);
+    PyObject* item = item_no_check<Ops>(self, i);
     if (item == nullptr) return -1;
-    if (copies == 0) {
-      Py_DECREF(item);
-      continue;
-    }
-    for (Py_ssize_t k = 1; k < copies; ++k) {
-      Py_INCREF(item);
-      PyList_SET_ITEM(list, i + k * length, item);
-    }
-    PyList_SET_ITEM(list, i, item);
+    store_copies(list, i, length, copies, item);
   }
   return 0;
 }
@@ -191,15 +203,7 @@ inline int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, 
       PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
       return -1;
     }
-    if (copies == 0) {
-      Py_DECREF(item);
-    } else {
-      for (Py_ssize_t k = 1; k < copies; ++k) {
-        Py_INCREF(item);
-        PyList_SET_ITEM(list, i + k * length, item);
-      }
-      PyList_SET_ITEM(list, i, item);
-    }
+    store_copies(list, i, length, copies, item);
     ++i;
   }
   if (PyErr_Occurred()) return -1;
@@ -210,9 +214,38 @@ inline int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, 
   return 0;
 }
 
-// Appends iter(y) to `result` (ValueError "argument must be iterable" when iter() fails quietly).
-inline int append_iterable(PyObject* result, PyObject* y) {
-  PyObject* it = PyObject_GetIter(y);
+// For an enumerating Ops, the enumerator of self in *it (null otherwise); false with an error.
+template <typename Ops>
+bool open_self(PyObject* self, PyObject** it) {
+  if constexpr (Ops::kEnumerating) {
+    *it = enumerate_self(self);
+    return *it != nullptr;
+  } else {
+    (void)self;
+    (void)it;
+    return true;
+  }
+}
+
+// Fills `result` (null: failed allocation, -1) with self's `length` elements `copies` times over,
+// by the enumerator `it` or by index; 0, or -1 with an error.
+template <typename Ops>
+int fill_self(PyObject* self, PyObject* it, PyObject* result, Py_ssize_t length, Py_ssize_t copies) {
+  if (result == nullptr) return -1;
+  if constexpr (Ops::kEnumerating) {
+    (void)self;
+    return fill_by_enumeration(it, result, length, copies);
+  } else {
+    (void)it;
+    return fill_by_index<Ops>(self, result, length, copies);
+  }
+}
+
+// Calls add(item) for each item of iter(s) until one fails; ValueError "argument must be
+// iterable" when iter() fails quietly. 0, or -1 with an error.
+template <typename Add>
+int for_each_item(PyObject* s, Add add) {
+  PyObject* it = PyObject_GetIter(s);
   if (it == nullptr) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "argument must be iterable");
     return -1;
@@ -220,7 +253,7 @@ inline int append_iterable(PyObject* result, PyObject* y) {
   for (;;) {
     PyObject* item = PyIter_Next(it);
     if (item == nullptr) break;
-    const int rc = PyList_Append(result, item);
+    const int rc = add(item);
     Py_DECREF(item);
     if (rc < 0) break;
   }
@@ -250,13 +283,7 @@ PyObject* mp_subscript(PyObject* self, PyObject* key) {
   PyObject* list = PyList_New(n);
   if (list == nullptr) return nullptr;
   for (Py_ssize_t k = 0; k < n; ++k) {
-    PyObject* item = Ops::get_item_no_check(self, static_cast<int32_t>(start + k * step));
-    if (PyErr_Occurred()) {
-      Py_XDECREF(item);
-      Py_DECREF(list);
-      return nullptr;
-    }
-    item = fn_seq_element(item);
+    PyObject* item = detail::item_no_check<Ops>(self, start + k * step);
     if (item == nullptr) {
       Py_DECREF(list);
       return nullptr;
@@ -419,21 +446,12 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
     return nullptr;
   }
   PyObject* it = nullptr;
-  if constexpr (Ops::kEnumerating) {
-    it = detail::enumerate_self(self);
-    if (it == nullptr) {
-      Py_XDECREF(fast);
-      return nullptr;
-    }
+  if (!detail::open_self<Ops>(self, &it)) {
+    Py_XDECREF(fast);
+    return nullptr;
   }
   PyObject* result = fn_seq_new_list_sum(length, m);
-  int rc = result != nullptr ? 0 : -1;
-  if (rc == 0) {
-    if constexpr (Ops::kEnumerating)
-      rc = detail::fill_by_enumeration(it, result, length, 1);
-    else
-      rc = detail::fill_by_index<Ops>(self, result, length, 1);
-  }
+  int rc = detail::fill_self<Ops>(self, it, result, length, 1);
   Py_XDECREF(it);
   if (rc == 0) {
     if (fast != nullptr) {
@@ -451,7 +469,7 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
           PyList_SET_ITEM(result, length + j, item);
       }
     } else {
-      rc = detail::append_iterable(result, y);
+      rc = detail::for_each_item(y, [result](PyObject* item) { return PyList_Append(result, item); });
     }
   }
   Py_XDECREF(fast);
@@ -468,19 +486,10 @@ PyObject* sq_repeat(PyObject* self, Py_ssize_t n) {
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
   PyObject* it = nullptr;
-  if constexpr (Ops::kEnumerating) {
-    it = detail::enumerate_self(self);
-    if (it == nullptr) return nullptr;
-  }
+  if (!detail::open_self<Ops>(self, &it)) return nullptr;
   const Py_ssize_t copies = n < 0 ? 0 : n;
   PyObject* result = fn_seq_new_list_product(length, copies);
-  int rc = result != nullptr ? 0 : -1;
-  if (rc == 0) {
-    if constexpr (Ops::kEnumerating)
-      rc = detail::fill_by_enumeration(it, result, length, copies);
-    else
-      rc = detail::fill_by_index<Ops>(self, result, length, copies);
-  }
+  const int rc = detail::fill_self<Ops>(self, it, result, length, copies);
   Py_XDECREF(it);
   if (rc < 0) {
     Py_XDECREF(result);
@@ -565,22 +574,8 @@ int extend_with(PyObject* self, PyObject* s) {
     }
     return 0;
   }
-  if (PyShlObject_HasIter(s)) {
-    PyObject* it = PyObject_GetIter(s);
-    if (it == nullptr) {
-      if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "argument must be iterable");
-      return -1;
-    }
-    for (;;) {
-      PyObject* item = PyIter_Next(it);
-      if (item == nullptr) break;
-      const int rc = detail::append_one<Ops>(self, item);
-      Py_DECREF(item);
-      if (rc < 0) break;
-    }
-    Py_DECREF(it);
-    return PyErr_Occurred() ? -1 : 0;
-  }
+  if (PyShlObject_HasIter(s))
+    return detail::for_each_item(s, [self](PyObject* item) { return detail::append_one<Ops>(self, item); });
   PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
   return -1;
 }

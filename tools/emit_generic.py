@@ -174,11 +174,11 @@ def emit_methods(m, t):
     host = t.host.name
     state = "&" + m.state(t.kind.name, t.hash).function
     if t.kind.class_kind:
-        argkind = "GnClassArg"
-        reinterpret = "gn_reinterpret_obj<%s, %s, &%s>" % (host, state, t.type_object)
+        argkind = "PyWrpRefHandleArg"
+        reinterpret = "fn_cast_reinterpret_obj<%s, %s, &%s>" % (host, state, t.type_object)
     else:
-        argkind = "GnInterfaceArg"
-        reinterpret = "gn_reinterpret_obj_refused<&%s>" % t.type_object
+        argkind = "PyWrpRecordArg"
+        reinterpret = "fn_cast_reinterpret_refused<&%s>" % t.type_object
     lines = ["PyMethodDef %s[] = {" % methods_name(t),
              "    ZORVIK_GN_CAST_METHODS(%s, %s, &%s, %s, (%s))," % (host, state, t.type_object, argkind, reinterpret)]
     if t.kind.name == "Iter":

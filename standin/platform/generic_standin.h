@@ -150,6 +150,8 @@ int32_t move_next(void* handle, void* out) {
       *static_cast<double*>(out) = child ? std::bit_cast<double>(child->value) : 0.0;
       break;
   }
+  // An injected late failure: the element is written, then .NET reports an exception.
+  if (injected_throw(Type, "MoveNext.afterwrite")) return 2;
   return 0;
 }
 

@@ -50,6 +50,9 @@ std::string utf8_of(const zorvik::PyStringArg& arg);   // widths 1, 2 and 4; a n
 // Call log and injected faults. Every delegate starts with STANDIN_ENTER(type, member): the call is
 // logged and, when a throw is injected for it, the exception is reported and the macro returns.
 bool enter(const char* type, const char* member);   // true: an injected exception was reported
+// Reports an injected exception for (type, member) without logging a call: for delegates that
+// fail after writing their outputs (member names such as "MoveNext.afterwrite").
+bool injected_throw(const char* type, const char* member);
 #define STANDIN_ENTER(type, member, ...) \
   do { if (::standin::enter(type, member)) return __VA_ARGS__; } while (0)
 

@@ -209,11 +209,19 @@ bool is_assignable(const Object& obj, const std::string& type_name) {
 }
 
 bool enter(const char* type, const char* member) {
+  {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (s.logging) s.call_log.push_back(std::string(type) + "." + member);
+  }
+  return injected_throw(type, member);
+}
+
+bool injected_throw(const char* type, const char* member) {
   State& s = state();
   Throw t;
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    if (s.logging) s.call_log.push_back(std::string(type) + "." + member);
     if (s.throws.empty()) return false;
     auto it = s.throws.find({type, member});
     if (it == s.throws.end()) return false;

@@ -1,6 +1,6 @@
 """Shared set-up of the Python tests: the testing build of zorvik.gis against the stand-in platform.
 
-ZORVIK_BUILD_DIR names the build tree (default /work/main/build). Tests that import zorvik.gis in
+ZORVIK_BUILD_DIR names the build tree (default <repo>/build). Tests that import zorvik.gis in
 this process get it through the `gis` fixture; start-up failures need fresh processes and use
 `run_python` / `import_chain`."""
 
@@ -10,10 +10,12 @@ import os
 import subprocess
 import sys
 import textwrap
+import types
 
 import pytest
 
-BUILD_DIR = os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build")
+BUILD_DIR = os.environ.get(
+    "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
 TESTING_DIR = os.path.join(BUILD_DIR, "testing")
 STANDIN_DIR = os.path.join(BUILD_DIR, "standin")
 STANDIN_PYTHON = os.path.join(STANDIN_DIR, "python")
@@ -31,6 +33,24 @@ os.environ[RUNTIME_VAR] = RUNTIME_ROOT
 os.environ[ASSEMBLY_VAR] = ASSEMBLY_ROOT
 
 
+class Unraisable(list):
+    """Collects what reaches sys.unraisablehook inside a `with` block (without the tracebacks,
+    which would keep the test's frame and its wrappers alive)."""
+
+    def __enter__(self):
+        self._saved = sys.unraisablehook
+        sys.unraisablehook = self._hook
+        return self
+
+    def _hook(self, args):
+        if args.exc_value is not None:
+            args.exc_value.__traceback__ = None
+        self.append(types.SimpleNamespace(exc_type=args.exc_type, exc_value=args.exc_value, object=args.object))
+
+    def __exit__(self, *exc):
+        sys.unraisablehook = self._saved
+
+
 def variant_runtime(name):
     """Runtime root of a stand-in wrapper library variant that fails the start."""
     return os.path.join(VARIANTS_ROOT, name)
@@ -43,7 +63,8 @@ def standin_variant():
     return variant_runtime
 
 
-def _child_env(env):
+def child_env(env=None):
+    """os.environ with the testing build and the stand-in platform; env values of None remove the variable."""
     child = dict(os.environ)
     child["PYTHONPATH"] = os.pathsep.join([TESTING_DIR, STANDIN_PYTHON])
     child[RUNTIME_VAR] = RUNTIME_ROOT
@@ -57,7 +78,7 @@ def _child_env(env):
 
 
 def _run(code, env=None, timeout=60):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=_child_env(env),
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=child_env(env),
                           capture_output=True, text=True, timeout=timeout)
 
 

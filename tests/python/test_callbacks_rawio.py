@@ -2,26 +2,15 @@
 .NET built from it, the exception left pending)."""
 
 import io
-import sys
-import types
 
 import pytest
+
+from conftest import Unraisable
 
 
 @pytest.fixture
 def tt(clr):
     return clr.tt
-
-
-class Unraisable(list):
-    def __enter__(self):
-        self._saved = sys.unraisablehook
-        sys.unraisablehook = lambda args: self.append(types.SimpleNamespace(exc_value=args.exc_value,
-                                                                            object=args.object))
-        return self
-
-    def __exit__(self, *exc):
-        sys.unraisablehook = self._saved
 
 
 def stream(data=b"0123456789", pos=0):

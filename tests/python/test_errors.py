@@ -8,6 +8,8 @@ import traceback
 
 import pytest
 
+from conftest import Unraisable
+
 
 @pytest.fixture
 def tt(clr):
@@ -184,24 +186,6 @@ def test_error_text_without_traceback_is_the_exception_only_form(tt):
 
 def test_no_pending_error_leaves_the_outputs_untouched(tt):
     assert tt.catch_and_clear(lambda: None) == (-1, None, None, None, None, False)
-
-
-class Unraisable(list):
-    """Collects what reaches sys.unraisablehook inside a `with` block (without the tracebacks,
-    which would keep the test's frame and its wrappers alive)."""
-
-    def __enter__(self):
-        self._saved = sys.unraisablehook
-        sys.unraisablehook = self._hook
-        return self
-
-    def _hook(self, args):
-        if args.exc_value is not None:
-            args.exc_value.__traceback__ = None
-        self.append(types.SimpleNamespace(exc_type=args.exc_type, exc_value=args.exc_value, object=args.object))
-
-    def __exit__(self, *exc):
-        sys.unraisablehook = self._saved
 
 
 @pytest.fixture

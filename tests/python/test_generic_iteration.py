@@ -3,6 +3,7 @@ protocol, the IEnumerable<T> argument converters, the List and ICollection conve
 Python-iterator callbacks through which .NET reads Python iterables."""
 
 import gc
+import sys
 import struct
 
 import pytest
@@ -355,3 +356,27 @@ def test_no_handles_leak_from_iteration(gen, clr):
         list(gen.wrap("_IterWrapper_F372CE9B", ["s", 1, None]))
     gc.collect()
     assert clr.standin.live_handles() == 0
+
+
+@pytest.mark.parametrize("type_name, item", [
+    ("_IterableWrapper_62BB5C86", obj(COORDINATE, "c", True)),  # struct handle
+    ("_IterableWrapper_A2577A3F", obj(GEOMETRY, "g")),          # interface handle with its type key
+    ("_IterWrapper_CBE911FC", "text"),                          # str built by .NET
+    ("_IterWrapper_F372CE9B", 7),                               # object built by .NET
+])
+def test_an_element_written_before_a_failure_is_released(gen, clr, type_name, item):
+    it = iter(gen.wrap(type_name, [item] * 301))
+    enumerator = "Zorvik.WrpGen.Generic.SiApiEnumerator_" + type_name[-8:]
+    clr.standin.set_throw(enumerator, "MoveNext.afterwrite", "System.InvalidOperationException", "late")
+    gc.collect()
+    blocks = None
+    for i in range(300):
+        with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): late$"):
+            next(it)
+        if i == 49:
+            gc.collect()
+            blocks = sys.getallocatedblocks()
+    gc.collect()
+    assert sys.getallocatedblocks() - blocks < 100  # one leaked element per call would be 250+
+    clr.standin.clear_throw(enumerator, "MoveNext.afterwrite")
+    assert next(it) is not None  # the enumerator stays usable; the fixture checks every handle

@@ -12,12 +12,8 @@ import textwrap
 
 import pytest
 
-BUILD_DIR = os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build")
-TESTING = os.path.join(BUILD_DIR, "testing")
-STANDIN = os.path.join(BUILD_DIR, "standin")
-STANDIN_PYTHON = os.path.join(STANDIN, "python")
-RUNTIME_ROOT = os.path.join(STANDIN, "runtime")
-ASSEMBLY_ROOT = os.path.join(STANDIN, "assemblies")
+from conftest import ASSEMBLY_ROOT, RUNTIME_ROOT, STANDIN_PYTHON, TESTING_DIR, child_env
+
 WRAP_NAME = "libzorvik.embed.coreclrwrap.so"
 
 SCRIPT = textwrap.dedent("""
@@ -37,18 +33,11 @@ def _require(pattern):
 
 @pytest.fixture(scope="module")
 def joined(tmp_path_factory):
-    _require(os.path.join(TESTING, "zorvik", "gis*.so"))
+    _require(os.path.join(TESTING_DIR, "zorvik", "gis*.so"))
     _require(os.path.join(STANDIN_PYTHON, "_hostprobe*.so"))
     _require(os.path.join(RUNTIME_ROOT, "netcore*", WRAP_NAME))
     log = tmp_path_factory.mktemp("join") / "standin.log"
-    env = dict(os.environ)
-    env.update({
-        "PYTHONPATH": TESTING + os.pathsep + STANDIN_PYTHON,
-        "NETCORE_WRAPPER_NETCORE_DIR_zorvik": RUNTIME_ROOT,
-        "NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik": ASSEMBLY_ROOT,
-        "COREHOST_TRACE": "1",
-        "ZORVIK_STANDIN_LOG": str(log),
-    })
+    env = child_env({"COREHOST_TRACE": "1", "ZORVIK_STANDIN_LOG": str(log)})
     proc = subprocess.run([sys.executable, "-c", SCRIPT], env=env, capture_output=True, timeout=300)
     out = proc.stdout.decode()
     assert proc.returncode == 0, out + proc.stderr.decode()

@@ -3,33 +3,16 @@ constructor), host states, handle extraction with the host mark, interface marks
 
 import gc
 import sys
-import types
 
 import pytest
+
+from conftest import Unraisable
 
 OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 BROKEN_MESSAGE = ("While initializing the host for the 'WrpNs_Zorvik.WrpNs_Gis.TestBrok_7E570006 "
                   "(Assembly=WrpInterop.Zorvik.Gis)' type, an error occurred - Method 'btp_IsAssignable' not found "
                   "(error=-2146233069)")
-
-
-class Unraisable(list):
-    """Collects what reaches sys.unraisablehook inside a `with` block (without the tracebacks,
-    which would keep the test's frame and its wrappers alive)."""
-
-    def __enter__(self):
-        self._saved = sys.unraisablehook
-        sys.unraisablehook = self._hook
-        return self
-
-    def _hook(self, args):
-        if args.exc_value is not None:
-            args.exc_value.__traceback__ = None
-        self.append(types.SimpleNamespace(exc_type=args.exc_type, exc_value=args.exc_value, object=args.object))
-
-    def __exit__(self, *exc):
-        sys.unraisablehook = self._saved
 
 
 @pytest.fixture

@@ -11,7 +11,8 @@ import textwrap
 
 import pytest
 
-BUILD_DIR = os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build")
+BUILD_DIR = os.environ.get(
+    "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
 STANDIN = os.path.join(BUILD_DIR, "standin")
 STANDIN_PYTHON = os.path.join(STANDIN, "python")
 INTEROP = os.path.join(STANDIN, "assemblies", "gis", "WrpInterop.Zorvik.Gis.so")

@@ -11,7 +11,8 @@ import textwrap
 
 import pytest
 
-BUILD_DIR = os.environ.get("ZORVIK_BUILD_DIR", "/work/main/build")
+BUILD_DIR = os.environ.get(
+    "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
 STANDIN_PYTHON = os.path.join(BUILD_DIR, "standin", "python")
 
 if not os.path.isdir(os.path.join(STANDIN_PYTHON, "zorvik")):

@@ -1,6 +1,11 @@
 #include "tests/support/testtypes.h"
 
+#include <cstdint>
 #include <vector>
+
+#include "host/exchange_host.h"
+#include "host/host_environment.h"
+#include "host/utils.h"
 
 namespace zorvik::testing {
 namespace {
@@ -21,6 +26,17 @@ PyModuleDef testtypes_def = {PyModuleDef_HEAD_INIT, "zorvik.gis._testtypes", nul
 
 MethodRegistrar::MethodRegistrar(PyMethodDef def) { methods().push_back(def); }
 InitRegistrar::InitRegistrar(int (*init)(PyObject*)) { inits().push_back(init); }
+
+void* fn_support_delegate(const char* type_name, const char* member) {
+  void* fn = nullptr;
+  const char* assembly = ExchangeHost::get_instance().get_assembly_name();
+  const int32_t code = HostEnvironment::instance().try_create_delegate(assembly, type_name, member, &fn);
+  if (code != 0) {
+    PyErr_SetString(PyExc_TypeError, missing_method_error_message(assembly, type_name, member, code).c_str());
+    return nullptr;
+  }
+  return fn;
+}
 
 }  // namespace zorvik::testing
 

@@ -15,6 +15,15 @@ struct InitRegistrar {
   explicit InitRegistrar(int (*init)(PyObject* module));
 };
 
+// A static delegate `member` of the stand-in type `type_name`: null, with TypeError set, when it
+// cannot be created.
+void* fn_support_delegate(const char* type_name, const char* member);
+
+template <typename Fn>
+Fn support_delegate(const char* type_name, const char* member) {
+  return reinterpret_cast<Fn>(fn_support_delegate(type_name, member));
+}
+
 }  // namespace zorvik::testing
 
 // Called by the root module init of the testing build; adds _testtypes to the root module.

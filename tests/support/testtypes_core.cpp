@@ -191,14 +191,7 @@ using DlgFillObjectResult = void (*)(void* handle, PyObjectOutArg* out);
 
 template <typename Fn>
 Fn support_delegate(const char* member) {
-  void* fn = nullptr;
-  const char* assembly = ExchangeHost::get_instance().get_assembly_name();
-  const int32_t code = HostEnvironment::instance().try_create_delegate(assembly, kSupportType, member, &fn);
-  if (code != 0) {
-    PyErr_SetString(PyExc_TypeError, missing_method_error_message(assembly, kSupportType, member, code).c_str());
-    return nullptr;
-  }
-  return reinterpret_cast<Fn>(fn);
+  return testing::support_delegate<Fn>(kSupportType, member);
 }
 
 // ---- functions ----------------------------------------------------------------------------
