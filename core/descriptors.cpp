@@ -34,7 +34,7 @@ bool check_owner(PyObject* obj, PyTypeObject* owner, const char* name) {
   return false;
 }
 
-bool has_keywords(PyObject* kwargs) { return kwargs && PyDict_Check(kwargs) && PyDict_GET_SIZE(kwargs) != 0; }
+bool has_keywords(PyObject* kwargs) { return kwargs && PyDict_Check(kwargs) && PyDict_Size(kwargs) != 0; }
 
 PyObject* no_keywords(const PyMethodDef* def) {
   PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", def->ml_name);
@@ -308,13 +308,13 @@ PyObject* wrpPye_bltp_mixed_method_descr_doc(PyObject* self, void*) {
 
 // ---- type objects ----
 
-PyGetSetDef wrpPye_typd_FFFFFFFF_FieldDescr[] = {{"__doc__", wrpPye_bltp_field_descr_doc}, {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_MixMethodDescr[] = {{"__doc__", wrpPye_bltp_mixed_method_descr_doc}, {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_InstanceMethodDescr[] = {{"__doc__", wrpPye_bltp_instance_method_descr_doc},
+PyGetSetDef wrpPye_typd_FFFFFFFF_FieldDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_field_descr_doc}, {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_MixMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_mixed_method_descr_doc}, {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_InstanceMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_instance_method_descr_doc},
                                                           {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_StaticMethodDescr[] = {{"__doc__", wrpPye_bltp_static_method_descr_doc},
+PyGetSetDef wrpPye_typd_FFFFFFFF_StaticMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_static_method_descr_doc},
                                                         {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_MethodObject[] = {{"__doc__", wrpPye_bltp_cmethod_doc}, {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_MethodObject[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_cmethod_doc}, {nullptr}};
 
 PyTypeObject make_type(const char* name, Py_ssize_t size, destructor dealloc, reprfunc repr, traverseproc traverse,
                        PyGetSetDef* getset) {

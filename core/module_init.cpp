@@ -84,6 +84,9 @@ PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* definition, const char* cons
 
 using namespace zorvik;
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_gis();
+
 PyMODINIT_FUNC PyInit_gis() {
   if (fn_intern_identifiers() < 0) return nullptr;
   if (wrpPyl_ciap_45DC25F3_gis() < 0) return fail(init_code::siblings);

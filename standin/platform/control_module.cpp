@@ -311,6 +311,9 @@ PyModuleDef module_def = {
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__zorvik_standin();
+
 PyMODINIT_FUNC PyInit__zorvik_standin() {
   // Python loads this module with RTLD_LOCAL, which keeps the interop library out of the global
   // scope; put it there, as the wrapper library's RTLD_GLOBAL load would, so that the stand-in

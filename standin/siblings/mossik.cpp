@@ -71,6 +71,9 @@ PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.mossik", "Stand-in mo
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_mossik();
+
 PyMODINIT_FUNC PyInit_mossik() {
   PyObject* m = PyModule_Create(&g_module_def);
   if (m == nullptr) return nullptr;

@@ -232,6 +232,9 @@ PyObject* create_drawing2d(PyObject* quenby) {
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_quenby();
+
 PyMODINIT_FUNC PyInit_quenby() {
   PyObject* m = PyModule_Create(&g_module_def);
   if (m == nullptr) return nullptr;

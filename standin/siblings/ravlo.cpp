@@ -49,6 +49,9 @@ PyObject* make_file_access() {
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_ravlo();
+
 PyMODINIT_FUNC PyInit_ravlo() {
   PyObject* m = PyModule_Create(&g_module_def);
   if (m == nullptr) return nullptr;

@@ -19,6 +19,9 @@ PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.sendor", "Stand-in se
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_sendor();
+
 PyMODINIT_FUNC PyInit_sendor() {
   PyObject* m = PyModule_Create(&g_module_def);
   if (m == nullptr) return nullptr;

@@ -251,6 +251,9 @@ PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.tarnel", "Stand-in ta
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tarnel();
+
 PyMODINIT_FUNC PyInit_tarnel() {
   PyObject* m = PyModule_Create(&g_module_def);
   if (m == nullptr) return nullptr;

@@ -34,4 +34,7 @@ PyModuleDef module = {PyModuleDef_HEAD_INIT, "_hostprobe", nullptr, -1, methods}
 
 }  // namespace
 
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__hostprobe();
+
 PyMODINIT_FUNC PyInit__hostprobe() { return PyModule_Create(&module); }

@@ -27,6 +27,12 @@ using namespace zorvik;
 
 namespace {
 
+// Py_NewRef is 3.10+.
+PyObject* new_ref(PyObject* obj) {
+  Py_INCREF(obj);
+  return obj;
+}
+
 constexpr const char* kConvType = "Zorvik.WrpGen.Testing.SiApiConversions";
 
 // The stand-in delegate of that name, resolved once; null with RuntimeError when missing.
@@ -341,8 +347,8 @@ PyObject* dispatch(const char* member, int which, PyObject* target, long long a,
   if (exc && tb) PyException_SetTraceback(exc, tb);
   Py_XDECREF(type);
   Py_XDECREF(tb);
-  PyObject* built = out ? static_cast<PyObject*>(out) : Py_NewRef(Py_None);
-  return Py_BuildValue("(LNN)", static_cast<long long>(status), built, exc ? exc : Py_NewRef(Py_None));
+  PyObject* built = out ? static_cast<PyObject*>(out) : new_ref(Py_None);
+  return Py_BuildValue("(LNN)", static_cast<long long>(status), built, exc ? exc : new_ref(Py_None));
 }
 
 const char* const kOListEntries[] = {"get_item", "set_item", "add", "insert", "remove", "contains", "index_of",
@@ -438,13 +444,13 @@ PyObject* t_echo_string(PyObject*, PyObject* args, PyObject* kwargs) {
   return result(fn(&arg));
 }
 
-PyObject* t_identity(PyObject*, PyObject* obj) { return Py_NewRef(obj); }
+PyObject* t_identity(PyObject*, PyObject* obj) { return new_ref(obj); }
 
 PyObject* t_identity_parsed(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* kw[] = {"value", nullptr};
   PyObject* obj;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O", const_cast<char**>(kw), &obj)) return nullptr;
-  return Py_NewRef(obj);
+  return new_ref(obj);
 }
 
 // ---- shared helpers ----
@@ -504,7 +510,7 @@ PyObject* counter_get(PyObject* self, void* closure) {
   return Py_BuildValue("[lO]", counter_reads, static_cast<PyObject*>(closure));
 }
 
-PyObject* self_or_none(PyObject* self) { return self ? Py_NewRef(self) : Py_NewRef(Py_None); }
+PyObject* self_or_none(PyObject* self) { return self ? new_ref(self) : new_ref(Py_None); }
 
 PyObject* m_type_of(PyObject* self, PyObject*) { return Py_BuildValue("(sN)", "type_of", self_or_none(self)); }
 PyObject* m_cast_to(PyObject* self, PyObject* arg) {
@@ -517,15 +523,15 @@ PyObject* m_cast_from(PyObject* self, PyObject* arg) {
   return Py_BuildValue("(sNO)", "cast_from", self_or_none(self), arg);
 }
 PyObject* m_static_equiv(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return Py_BuildValue("(sNON)", "static", self_or_none(self), args, kwargs ? Py_NewRef(kwargs) : PyDict_New());
+  return Py_BuildValue("(sNON)", "static", self_or_none(self), args, kwargs ? new_ref(kwargs) : PyDict_New());
 }
 PyObject* m_instance_equiv(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return Py_BuildValue("(sNON)", "instance", self_or_none(self), args, kwargs ? Py_NewRef(kwargs) : PyDict_New());
+  return Py_BuildValue("(sNON)", "instance", self_or_none(self), args, kwargs ? new_ref(kwargs) : PyDict_New());
 }
 
 PyObject* counter_closure = nullptr;
-PyGetSetDef counter_def = {"counter", counter_get, nullptr, "Number of reads.", nullptr};
-PyGetSetDef undocumented_def = {"undocumented", counter_get, nullptr, "", nullptr};
+PyGetSetDef counter_def = {const_cast<char*>("counter"), counter_get, nullptr, const_cast<char*>("Number of reads."), nullptr};
+PyGetSetDef undocumented_def = {const_cast<char*>("undocumented"), counter_get, nullptr, const_cast<char*>(""), nullptr};
 PyMethodDef type_of_def = {"_type_of", m_type_of, METH_NOARGS | METH_STATIC, "The type."};
 PyMethodDef cast_to_def = {"_cast_to", m_cast_to, METH_O | METH_STATIC, nullptr};
 PyMethodDef get_type_def = {"get_type", m_get_type, METH_NOARGS, "Instance type."};
