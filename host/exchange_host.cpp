@@ -17,11 +17,6 @@ bool ExchangeHost::set_method_ptr(const HostEnvironment& environment, const char
   return false;
 }
 
-template <typename Fn>
-static void** slot_of(Fn& field) {
-  return reinterpret_cast<void**>(&field);
-}
-
 bool ExchangeHost::initialize(const char* assembly_name) {
   assembly_name_ = assembly_name;
   error_msg_.clear();

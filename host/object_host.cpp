@@ -19,11 +19,6 @@ bool ObjectHost::set_method_ptr(const HostEnvironment& environment, const char* 
   return false;
 }
 
-template <typename Fn>
-static void** slot_of(Fn& field) {
-  return reinterpret_cast<void**>(&field);
-}
-
 ObjectHost::ObjectHost() : assembly_name_(ExchangeHost::get_instance().get_assembly_name()) {
   const HostEnvironment& env = HostEnvironment::instance();
   set_method_ptr(env, "ToStringOfObj", slot_of(to_string_of_obj_)) &&

@@ -31,6 +31,29 @@ def register(lines, type_const, member, fn):
     lines.append("STANDIN_DELEGATE(%s, %s, (%s));" % (type_const, U.cstr(member), fn))
 
 
+# The stand-in cast built-ins shared by every kind; class kinds pass a bare handle, the others a record.
+CAST_BUILTINS = {
+    "btp_TypeOf": "&type_of<%s, %s>",
+    "btp_CastTo": "&cast_to<%s, %s>",
+    "btp_CastAs": "&cast_as_%s<%s, %s>",
+    "btp_IsAssignable": "&is_assignable_%s<%s, %s>",
+    "btp_ReInterpretObj": "&reinterpret_obj<%s, %s>",
+}
+
+
+def register_cast(lines, type_const, member, clr_name_const, by_handle):
+    """Registers the stand-in of a cast built-in; False when `member` is none."""
+    pattern = CAST_BUILTINS.get(member)
+    if pattern is None:
+        return False
+    if pattern.count("%s") == 3:
+        fn = pattern % ("handle" if by_handle else "variant", type_const, clr_name_const)
+    else:
+        fn = pattern % (type_const, clr_name_const)
+    register(lines, type_const, member, fn)
+    return True
+
+
 def emit_generic(m):
     lines = [U.header("model/generic.json", "stand-in delegates of the generic interop types"), "",
              '#include "standin/platform/generic_standin.h"', "", "namespace {", "",
@@ -48,20 +71,12 @@ def emit_generic(m):
         t, i = "kT_" + tag, "kI_" + tag
         class_kind = host.kind.class_kind
         for d in host.binds:
+            if register_cast(body, t, d, i, class_kind):
+                continue
             if d == "GetEnumerator":
                 register(body, t, d, "&get_enumerator<%s, kE_%s>" % (t, tag))
             elif d == "MoveNext":
                 register(body, t, d, "&move_next<%s, Out::%s>" % (t, MOVE_NEXT_FORMS[e.category]))
-            elif d == "btp_TypeOf":
-                register(body, t, d, "&type_of<%s, %s>" % (t, i))
-            elif d == "btp_CastTo":
-                register(body, t, d, "&cast_to<%s, %s>" % (t, i))
-            elif d == "btp_CastAs":
-                register(body, t, d, "&cast_as_%s<%s, %s>" % ("handle" if class_kind else "variant", t, i))
-            elif d == "btp_IsAssignable":
-                register(body, t, d, "&is_assignable_%s<%s, %s>" % ("handle" if class_kind else "variant", t, i))
-            elif d == "btp_ReInterpretObj":
-                register(body, t, d, "&reinterpret_obj<%s, %s>" % (t, i))
             else:
                 members.add(d)
                 register(body, t, d, "&not_built<%s, kM_%s>" % (t, d))
@@ -89,17 +104,7 @@ def emit_elements(m):
         ty, i = "kT_" + tag, "kI_" + tag
         by_handle = t.kind == "class"
         for d in t.binding_order():
-            if d == "btp_TypeOf":
-                register(body, ty, d, "&type_of<%s, %s>" % (ty, i))
-            elif d == "btp_CastTo":
-                register(body, ty, d, "&cast_to<%s, %s>" % (ty, i))
-            elif d == "btp_CastAs":
-                register(body, ty, d, "&cast_as_%s<%s, %s>" % ("handle" if by_handle else "variant", ty, i))
-            elif d == "btp_IsAssignable":
-                register(body, ty, d, "&is_assignable_%s<%s, %s>" % ("handle" if by_handle else "variant", ty, i))
-            elif d == "btp_ReInterpretObj":
-                register(body, ty, d, "&reinterpret_obj<%s, %s>" % (ty, i))
-            else:
+            if not register_cast(body, ty, d, i, by_handle):
                 raise ValueError("%s: no stand-in for %s" % (t.full_name, d))
     lines += ["", "}  // namespace", ""] + body
     return "\n".join(lines) + "\n"

@@ -1,1 +1,0 @@
-#include "host/netcore_version.h"
