@@ -308,7 +308,10 @@ PyObject* fn_conv_clr_char_to_py_string(uint16_t unit) {
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(&unit), 2, nullptr, &byteorder);
 }
 
-PyObject* fn_write_py_char(uint16_t unit) { return fn_conv_clr_char_to_py_string(unit); }
+PyObject* fn_write_py_char(uint16_t unit) {
+  if (PyErr_Occurred()) return nullptr;
+  return fn_conv_clr_char_to_py_string(unit);
+}
 
 // ---- byte arrays ----
 
@@ -341,6 +344,7 @@ int fn_conv_py_bytes_to_clr_bytes_value(PyObject* obj, Py_buffer* view, PyBytesA
 }
 
 int32_t fn_read_py_buffer_view(PyObject* obj, Py_buffer* view, PyBytesArg* record) {
+  if (PyErr_Occurred()) return 0;
   return fn_read_py_buffer(obj, view, record);
 }
 
@@ -382,7 +386,7 @@ int fn_conv_py_uuid_to_clr_guid(PyObject* obj, void* target) {
 
 void fn_read_py_guid(PyObject* obj, ClrGuid* out) {
   ClrGuid guid;
-  if (fn_conv_py_uuid_to_clr_guid_value(obj, &guid)) {
+  if (!PyErr_Occurred() && fn_conv_py_uuid_to_clr_guid_value(obj, &guid)) {
     *out = guid;
   } else {
     std::memset(out->bytes, 0, sizeof out->bytes);
@@ -405,7 +409,10 @@ PyObject* fn_conv_clr_guid_to_py_uuid(const ClrGuid* guid) {
   return result;
 }
 
-PyObject* fn_write_py_guid(const ClrGuid* guid) { return fn_conv_clr_guid_to_py_uuid(guid); }
+PyObject* fn_write_py_guid(const ClrGuid* guid) {
+  if (PyErr_Occurred()) return nullptr;
+  return fn_conv_clr_guid_to_py_uuid(guid);
+}
 
 // ---- versions ----
 
@@ -563,10 +570,13 @@ int fn_conv_py_variant_to_clr_variant(PyObject* obj, void* target) {
 }
 
 // ---- read callbacks ----
+// Read and write callbacks that call into the interpreter fail at once when an error is already
+// pending: .NET may go on after a failed callback, and that error is the one the caller must see.
 
-int32_t fn_read_py_bool(PyObject* obj) { return PyObject_IsTrue(obj); }
+int32_t fn_read_py_bool(PyObject* obj) { return PyErr_Occurred() ? -1 : PyObject_IsTrue(obj); }
 
 int32_t fn_read_py_double(PyObject* obj, double* out) {
+  if (PyErr_Occurred()) return 0;
   double v = PyFloat_AsDouble(obj);
   if (v == -1.0 && PyErr_Occurred()) return 0;
   *out = v;
@@ -574,6 +584,7 @@ int32_t fn_read_py_double(PyObject* obj, double* out) {
 }
 
 int32_t fn_read_py_vers_long(PyObject* obj, int64_t* out) {
+  if (PyErr_Occurred()) return 0;
   long v = PyLong_AsLong(obj);
   if (!(v == -1 && PyErr_Occurred()) && v >= INT32_MIN && v <= INT32_MAX) {
     *out = v;
@@ -598,11 +609,13 @@ int32_t fn_read_py_vers_long(PyObject* obj, int64_t* out) {
 
 // ---- scalar writers ----
 
-PyObject* fn_write_py_long(int32_t value) { return PyLong_FromLong(value); }
-PyObject* fn_write_py_ulong(uint32_t value) { return PyLong_FromUnsignedLong(value); }
-PyObject* fn_write_py_longlong(int64_t value) { return PyLong_FromLongLong(value); }
-PyObject* fn_write_py_ulonglong(uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
-PyObject* fn_write_py_bool(uint8_t value) { return PyBool_FromLong(value != 0); }
-PyObject* fn_write_py_double(double value) { return PyFloat_FromDouble(value); }
+PyObject* fn_write_py_long(int32_t value) { return PyErr_Occurred() ? nullptr : PyLong_FromLong(value); }
+PyObject* fn_write_py_ulong(uint32_t value) { return PyErr_Occurred() ? nullptr : PyLong_FromUnsignedLong(value); }
+PyObject* fn_write_py_longlong(int64_t value) { return PyErr_Occurred() ? nullptr : PyLong_FromLongLong(value); }
+PyObject* fn_write_py_ulonglong(uint64_t value) {
+  return PyErr_Occurred() ? nullptr : PyLong_FromUnsignedLongLong(value);
+}
+PyObject* fn_write_py_bool(uint8_t value) { return PyErr_Occurred() ? nullptr : PyBool_FromLong(value != 0); }
+PyObject* fn_write_py_double(double value) { return PyErr_Occurred() ? nullptr : PyFloat_FromDouble(value); }
 
 }  // namespace zorvik

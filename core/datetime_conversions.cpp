@@ -241,7 +241,7 @@ int fn_conv_py_datetimedelta_to_clr_timespan(PyObject* obj, void* target) {
 // ---- read callbacks ----
 
 int32_t fn_read_py_vers_datetime(PyObject* obj, ClrDateTimePair* out) {
-  if (!import_capi()) return 0;
+  if (PyErr_Occurred() || !import_capi()) return 0;
   UtcOffset off = get_utc_offset(obj);
   if (off.failed) return 0;
   DateTimeArgBuilder b;
@@ -258,12 +258,12 @@ int32_t fn_read_py_vers_datetime(PyObject* obj, ClrDateTimePair* out) {
 }
 
 int32_t fn_read_py_vers_date(PyObject* obj, int64_t* out) {
-  if (!import_capi()) return 0;
+  if (PyErr_Occurred() || !import_capi()) return 0;
   return fn_conv_py_date_to_clr_datetime(obj, out);
 }
 
 int32_t fn_read_py_vers_time(PyObject* obj, ClrDateTimePair* out) {
-  if (!import_capi()) return 0;
+  if (PyErr_Occurred() || !import_capi()) return 0;
   UtcOffset off = get_utc_offset(obj);
   if (off.failed) return 0;
   DateTimeArgBuilder b;
@@ -275,7 +275,7 @@ int32_t fn_read_py_vers_time(PyObject* obj, ClrDateTimePair* out) {
 }
 
 int32_t fn_read_py_datetimedelta(PyObject* obj, int64_t* out) {
-  if (!import_capi()) return 0;
+  if (PyErr_Occurred() || !import_capi()) return 0;
   return fn_conv_py_datetimedelta_to_clr_timespan_value(obj, out);
 }
 
@@ -303,6 +303,7 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(int64_t ticks, int64_t offset) {
 }
 
 PyObject* fn_write_py_date_time(int64_t ticks, int64_t offset) {
+  if (PyErr_Occurred()) return nullptr;
   return fn_conv_clr_datetime_to_py_datetime(ticks, offset);
 }
 
@@ -313,6 +314,7 @@ PyObject* fn_conv_clr_datetimeoffset_to_py_datetime(int64_t ticks, int64_t offse
 }
 
 PyObject* fn_write_py_date_time_offset(int64_t ticks, int64_t offset) {
+  if (PyErr_Occurred()) return nullptr;
   return fn_conv_clr_datetimeoffset_to_py_datetime(ticks, offset);
 }
 
@@ -321,10 +323,13 @@ PyObject* fn_conv_clr_timespan_to_py_datetimedelta(int64_t ticks) {
   return delta_from_ticks(ticks);
 }
 
-PyObject* fn_write_py_datetimedelta(int64_t ticks) { return fn_conv_clr_timespan_to_py_datetimedelta(ticks); }
+PyObject* fn_write_py_datetimedelta(int64_t ticks) {
+  if (PyErr_Occurred()) return nullptr;
+  return fn_conv_clr_timespan_to_py_datetimedelta(ticks);
+}
 
 PyObject* fn_write_py_timezone(const char16_t* name, int32_t length, int64_t offset) {
-  if (!import_capi()) return nullptr;
+  if (PyErr_Occurred() || !import_capi()) return nullptr;
   if (length == -1) return make_timezone(offset, nullptr);
   PyObject* text = fn_conv_clr_string_to_py_string(name, length);
   if (!text) return nullptr;

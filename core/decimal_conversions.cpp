@@ -176,9 +176,13 @@ int fn_conv_py_decimal_to_clr_decimal(PyObject* obj, void* target) {
   return 0;
 }
 
-int32_t fn_read_py_decimal(PyObject* obj, ClrDecimal* out) { return fn_conv_py_decimal_to_clr_decimal(obj, out); }
+int32_t fn_read_py_decimal(PyObject* obj, ClrDecimal* out) {
+  if (PyErr_Occurred()) return 0;
+  return fn_conv_py_decimal_to_clr_decimal(obj, out);
+}
 
 int32_t fn_read_py_decimal_tuple(PyObject* obj, ClrDecimal* out) {
+  if (PyErr_Occurred()) return 0;
   return fn_conv_py_decimal_tuple_to_clr_decimal(obj, out);
 }
 
@@ -209,6 +213,9 @@ PyObject* fn_conv_clr_decimal_to_py_decimal(const ClrDecimal* value) {
   return result;
 }
 
-PyObject* fn_write_py_decimal(const ClrDecimal* value) { return fn_conv_clr_decimal_to_py_decimal(value); }
+PyObject* fn_write_py_decimal(const ClrDecimal* value) {
+  if (PyErr_Occurred()) return nullptr;
+  return fn_conv_clr_decimal_to_py_decimal(value);
+}
 
 }  // namespace zorvik

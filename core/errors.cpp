@@ -200,11 +200,19 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name) {
 
 using namespace zorvik;
 
+namespace {
+
+// The text of one part of a .NET exception: the str itself, or "<unknown>" for anything else.
+PyObject* exception_part(PyObject* obj) {
+  return obj != nullptr && PyUnicode_Check(obj) ? obj : PyWrpIdTraceBack_Unknown;
+}
+
+}  // namespace
+
 extern "C" void on_clr_exception(void* type_name, void* message) {
   PyObject* type_obj = static_cast<PyObject*>(type_name);
   PyObject* message_obj = static_cast<PyObject*>(message);
-  PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", type_obj != nullptr ? type_obj : PyWrpIdTraceBack_Unknown,
-               message_obj != nullptr ? message_obj : PyWrpIdTraceBack_Unknown);
+  PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", exception_part(type_obj), exception_part(message_obj));
   Py_XDECREF(type_obj);
   Py_XDECREF(message_obj);
 }

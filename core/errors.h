@@ -66,6 +66,7 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name);
 // Error bridge, called by .NET during a delegate call.
 extern "C" {
 // Raises RuntimeError "Proxy error(type): message"; takes over both references (either may be null).
+// A part that is null or not a str reads "<unknown>".
 void on_clr_exception(void* type_name, void* message);
 // Hands the pending Python error to .NET as text and clears it: 0 with *text (new reference) and
 // *arg (borrowing its characters) filled, or -1. Never leaves an error pending.

@@ -101,14 +101,16 @@ struct GnElNestedInterface {
   }
 };
 
-// ---- enumerable and enumerator slots ----
+// ---- enumerable and enumerator slots (self's handle through fn_clr_self_handle) ----
 
 // __iter__ of an enumerable: a new .NET enumerator, wrapped as the enumerator type of the hash
 // (or the registered type of its run-time class when that lists it as an implicit interface).
 template <class IterableHost, PyTypeObject* IterType>
 PyObject* gn_iterable_iter(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
   PyObjectOutArg out{nullptr, 0};
-  const int32_t status = IterableHost::get_instance()->get_enumerator(fn_clr_handle_of(self), &out);
+  const int32_t status = IterableHost::get_instance()->get_enumerator(handle, &out);
   if (status < 0 || PyErr_Occurred()) {
     if (status >= 0 && out.handle != nullptr) PyTrPinHandle_Release(out.handle);
     return fn_seq_failed();
@@ -122,8 +124,10 @@ PyObject* gn_iter_iter(PyObject* self);
 // value), any status but 0 and 1 leaves the error .NET set.
 template <class IterHost, class El>
 PyObject* gn_iter_iternext(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
   typename El::out_type out{};
-  const int32_t status = IterHost::get_instance()->move_next(fn_clr_handle_of(self), &out);
+  const int32_t status = IterHost::get_instance()->move_next(handle, &out);
   if (status == 0 && !PyErr_Occurred()) return El::result(out);
   El::discard(out);
   if (status == 1 && !PyErr_Occurred()) {

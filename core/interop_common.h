@@ -132,6 +132,7 @@ inline Py_ssize_t fn_checked_length(int32_t n) {
 
 // Ops of the sequence algorithms over the sequence members of a collection host
 // (PyWrpSequenceMembers); an Ops adds its constants, and a member is compiled only when used.
+// The algorithms call a member only for a self that holds a .NET object.
 template <typename Host>
 struct PyWrpHostSequenceOps : PyWrpObjectElementOps {
   static const Host* host() { return Host::get_instance(); }

@@ -69,13 +69,16 @@ PyObject* wrpPye_tpsb_iterable_tp_new(PyTypeObject* type, PyObject* args, PyObje
 // ---- iteration ----
 
 PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   Py_INCREF(self);
   return self;
 }
 
 PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
   PyObject* item = nullptr;
-  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(fn_clr_handle_of(self), &item);
+  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(handle, &item);
   if (status == 0 && !PyErr_Occurred()) {
     if (item != nullptr) return item;
     Py_RETURN_NONE;  // a null .NET element
@@ -89,8 +92,10 @@ PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
 }
 
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
   PyObjectOutArg out{nullptr, 0};
-  const int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(fn_clr_handle_of(self), &out);
+  const int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(handle, &out);
   if (status < 0 || PyErr_Occurred()) {
     if (status >= 0 && out.handle != nullptr) PyTrPinHandle_Release(out.handle);
     return fn_seq_failed();
@@ -100,13 +105,17 @@ PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
 
 // ---- disposal ----
 
+// A with block does not start on an instance without a .NET object.
 PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   Py_INCREF(self);
   return self;
 }
 
 PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
-  ObjectHost::get_instance().dispose(fn_clr_handle_of(self));
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
+  ObjectHost::get_instance().dispose(handle);
   if (PyErr_Occurred()) return nullptr;
   Py_RETURN_NONE;
 }

@@ -25,7 +25,10 @@ inline PyShStreamObject* as_stream(PyObject* self) { return reinterpret_cast<PyS
 inline void* handle_of(PyObject* self) { return fn_clr_handle_of(self); }
 inline const PyHost_ph_Stream* stream() { return PyHost_ph_Stream::get_instance(); }
 
-bool is_closed(PyObject* self) {
+// True, with TypeError for an instance without a .NET object or ValueError for a closed stream,
+// when a method cannot use the stream.
+bool is_unusable(PyObject* self) {
+  if (fn_clr_self_handle(self) == nullptr) return true;
   if (!as_stream(self)->closed) return false;
   PyErr_SetString(PyExc_ValueError, "I/O operation on closed stream");
   return true;
@@ -191,26 +194,26 @@ PyObject* wrpPye_tpsb_stream_tp_new(PyTypeObject* type, PyObject* args, PyObject
 
 PyObject* wrpPye_bltp_stream_read(PyObject* self, PyObject* args) {
   int64_t size;
-  if (!optional_size(args, "read", &size) || is_closed(self)) return nullptr;
+  if (!optional_size(args, "read", &size) || is_unusable(self)) return nullptr;
   if (size < 0) return read_growing(self, -1, false);
   if (size <= kMaxChunk) return read_once(self, static_cast<Py_ssize_t>(size));
   return read_growing(self, static_cast<Py_ssize_t>(size), false);
 }
 
 PyObject* wrpPye_bltp_stream_readall(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return read_growing(self, -1, false);
 }
 
 PyObject* wrpPye_bltp_stream_readline(PyObject* self, PyObject* args) {
   int64_t size;
-  if (!optional_size(args, "readline", &size) || is_closed(self) || !require_seekable(self)) return nullptr;
+  if (!optional_size(args, "readline", &size) || is_unusable(self) || !require_seekable(self)) return nullptr;
   return read_growing(self, size < 0 ? -1 : static_cast<Py_ssize_t>(size), true);
 }
 
 PyObject* wrpPye_bltp_stream_readlines(PyObject* self, PyObject* args) {
   int64_t hint;
-  if (!optional_size(args, "readlines", &hint) || is_closed(self) || !require_seekable(self)) return nullptr;
+  if (!optional_size(args, "readlines", &hint) || is_unusable(self) || !require_seekable(self)) return nullptr;
   if (hint < 1) return PySequence_List(self);
   PyObject* lines = PyList_New(0);
   if (lines == nullptr) return nullptr;
@@ -239,7 +242,7 @@ PyObject* wrpPye_bltp_stream_readlines(PyObject* self, PyObject* args) {
 }
 
 PyObject* wrpPye_bltp_stream_readinto(PyObject* self, PyObject* target) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   Py_buffer view;
   if (PyObject_GetBuffer(target, &view, PyBUF_STRIDES | PyBUF_WRITABLE) < 0) {
     PyErr_Clear();
@@ -274,12 +277,12 @@ PyObject* wrpPye_bltp_stream_readinto(PyObject* self, PyObject* target) {
 }
 
 PyObject* wrpPye_bltp_stream_write(PyObject* self, PyObject* data) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return write_one(self, data);
 }
 
 PyObject* wrpPye_bltp_stream_writelines(PyObject* self, PyObject* lines) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   PyObject* it = PyObject_GetIter(lines);
   if (it == nullptr) return nullptr;
   for (;;) {
@@ -307,12 +310,12 @@ PyObject* wrpPye_bltp_stream_seek(PyObject* self, PyObject* args) {
     PyErr_Format(PyExc_ValueError, "negative seek value %zd", static_cast<Py_ssize_t>(offset));
     return nullptr;
   }
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return int64_result(stream()->seek(handle_of(self), offset, whence));
 }
 
 PyObject* wrpPye_bltp_stream_tell(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return int64_result(stream()->position(handle_of(self)));
 }
 
@@ -325,18 +328,19 @@ PyObject* wrpPye_bltp_stream_truncate(PyObject* self, PyObject* args) {
     if (!fn_conv_py_long_to_clr_int64(PyTuple_GET_ITEM(args, 0), &size)) return nullptr;
     at_position = 0;
   }
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return int64_result(stream()->set_length(handle_of(self), at_position, size));
 }
 
 PyObject* wrpPye_bltp_stream_flush(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   stream()->flush(handle_of(self));
   if (PyErr_Occurred()) return nullptr;
   Py_RETURN_NONE;
 }
 
 PyObject* wrpPye_bltp_stream_close(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   if (!as_stream(self)->closed) {
     stream()->close(handle_of(self));
     as_stream(self)->closed = 1;
@@ -346,17 +350,17 @@ PyObject* wrpPye_bltp_stream_close(PyObject* self, PyObject*) {
 }
 
 PyObject* wrpPye_bltp_stream_readable(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return bool_result(stream()->can_read(handle_of(self)));
 }
 
 PyObject* wrpPye_bltp_stream_writable(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return bool_result(stream()->can_write(handle_of(self)));
 }
 
 PyObject* wrpPye_bltp_stream_seekable(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   return bool_result(stream()->can_seek(handle_of(self)));
 }
 
@@ -366,11 +370,12 @@ PyObject* wrpPye_bltp_stream_fileno(PyObject*, PyObject*) {
 }
 
 PyObject* wrpPye_bltp_stream_isatty(PyObject* self, PyObject*) {
-  if (is_closed(self)) return nullptr;
+  if (is_unusable(self)) return nullptr;
   Py_RETURN_FALSE;
 }
 
 PyObject* wrpPye_bltp_stream_exit(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   ObjectHost::get_instance().dispose(handle_of(self));
   as_stream(self)->closed = 1;
   if (PyErr_Occurred()) return nullptr;
@@ -380,12 +385,13 @@ PyObject* wrpPye_bltp_stream_exit(PyObject* self, PyObject*) {
 PyObject* wrpPye_bltp_stream_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed != 0); }
 
 PyObject* wrpPye_bltp_stream_iter(PyObject* self) {
-  if (is_closed(self) || !require_seekable(self)) return nullptr;
+  if (is_unusable(self) || !require_seekable(self)) return nullptr;
   Py_INCREF(self);
   return self;
 }
 
 PyObject* wrpPye_bltp_stream_iternext(PyObject* self) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   PyObject* line = read_growing(self, -1, true);
   if (line != nullptr && PyBytes_GET_SIZE(line) == 0) {
     Py_DECREF(line);

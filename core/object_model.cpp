@@ -47,15 +47,21 @@ void dealloc_clr(PyObject* self, Release release) {
   Py_TYPE(self)->tp_free(self);
 }
 
+PyObject* default_repr(PyObject* self) {
+  return PyUnicode_FromFormat("<%s object at %p>", Py_TYPE(self)->tp_name, self);
+}
+
+// An instance without a .NET object answers repr, hash and == on the Python side.
 template <typename ToString>
 PyObject* repr_clr(PyObject* self, ToString to_string) {
+  if (as_clr(self)->handle == nullptr) return default_repr(self);
   PyObject* pending = PyErr_Occurred() ? PyShErr_Take() : nullptr;
   void* out = nullptr;
   PyObject* result = nullptr;
   if (to_string(as_clr(self)->handle, &out) == 1 && out != nullptr) {
     result = static_cast<PyObject*>(out);
   } else if (!PyErr_Occurred()) {
-    result = PyUnicode_FromFormat("<%s object at %p>", Py_TYPE(self)->tp_name, self);
+    result = default_repr(self);
   }
   if (pending != nullptr) {
     if (PyErr_Occurred()) PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
@@ -66,6 +72,7 @@ PyObject* repr_clr(PyObject* self, ToString to_string) {
 
 template <typename HashOf>
 Py_hash_t hash_clr(PyObject* self, HashOf hash_of) {
+  if (as_clr(self)->handle == nullptr) return PyBaseObject_Type.tp_hash(self);  // by identity
   const int32_t code = hash_of(as_clr(self)->handle);
   if (PyErr_Occurred()) return -1;
   const Py_hash_t hash = code;
@@ -78,6 +85,7 @@ PyObject* richcompare_clr(PyObject* self, PyObject* other, int op, EqualsOf equa
   if (other == self) return PyBool_FromLong(op == Py_EQ);
   VariantArg arg{0, nullptr};
   if (!fn_conv_py_obj_to_clr_gen_handle(other, &arg)) Py_RETURN_NOTIMPLEMENTED;
+  if (as_clr(self)->handle == nullptr) return PyBool_FromLong(op == Py_NE);  // equal to itself only
   const bool equal = equals_of(as_clr(self)->handle, &arg);
   if (PyErr_Occurred()) return nullptr;
   return PyBool_FromLong(op == Py_EQ ? equal : !equal);
@@ -85,8 +93,10 @@ PyObject* richcompare_clr(PyObject* self, PyObject* other, int op, EqualsOf equa
 
 template <typename GetType>
 PyObject* get_type_clr(PyObject* self, GetType get_type) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
   void* type_handle = nullptr;
-  if (get_type(as_clr(self)->handle, &type_handle) == 0 && PyErr_Occurred()) return nullptr;
+  if (get_type(handle, &type_handle) == 0 && PyErr_Occurred()) return nullptr;
   return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(type_handle);
 }
 
@@ -113,6 +123,10 @@ PyObject* held_object(void* value) {
 }
 
 }  // namespace
+
+void fn_raise_not_initialized(PyObject* self) {
+  PyErr_Format(PyExc_TypeError, "'%.200s' object is not initialized", Py_TYPE(self)->tp_name);
+}
 
 void wrapClrObject_tp_dealloc(PyObject* self) {
   dealloc_clr(self, [](void* h) { exchange().free_instance(h); });
@@ -160,7 +174,8 @@ PyObject* wrapClrStruct_get_type(PyObject* self, PyObject*) {
 }
 
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
-  PyObject* obj = type->tp_new(type, nullptr, nullptr);
+  // An error already pending stays the one reported: no wrapper is made with it set.
+  PyObject* obj = PyErr_Occurred() ? nullptr : type->tp_new(type, nullptr, nullptr);
   if (obj == nullptr) {
     release_unwrapped(handle);
     return nullptr;
@@ -257,7 +272,12 @@ PyTypeObject* get_py_type_object_by_obj(void* handle, PyWrpTypeKey type_key) {
   return type;
 }
 
+// The write callbacks take over the handle; with an error already pending they release it and fail.
 PyObject* fn_write_py_tpo(void* handle, PyWrpTypeKey type_key) {
+  if (PyErr_Occurred()) {
+    release_unwrapped(handle);
+    return nullptr;
+  }
   PyTypeObject* type = get_py_type_object_by_obj(handle, type_key);
   if (type == nullptr) {
     release_unwrapped(handle);
@@ -268,6 +288,11 @@ PyObject* fn_write_py_tpo(void* handle, PyWrpTypeKey type_key) {
 }
 
 int fn_try_write_py_tpo(void* handle, PyWrpTypeKey type_key, PyObject** out) {
+  if (PyErr_Occurred()) {
+    release_unwrapped(handle);
+    *out = nullptr;
+    return -1;
+  }
   PyTypeObject* type = get_py_type_object_by_obj(handle, type_key);
   if (type == nullptr) {
     release_unwrapped(handle);

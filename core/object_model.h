@@ -23,6 +23,20 @@ namespace zorvik {
 
 inline void* fn_clr_handle_of(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj)->handle; }
 
+// Sets TypeError "'<tp_name>' object is not initialized" for an instance without a .NET object.
+void fn_raise_not_initialized(PyObject* self);
+
+// The handle of `self` for a call that hands it to .NET as the object operated on (`this`). An
+// instance made by T.__new__(T) holds none: null, with TypeError "'<tp_name>' object is not
+// initialized". Every slot and method that hands self's handle to .NET takes it from here; a null
+// handle as an argument (None) is not this function's business.
+inline void* fn_clr_self_handle(PyObject* self) {
+  void* handle = reinterpret_cast<PyClrObject*>(self)->handle;
+  if (handle == nullptr) [[unlikely]]
+    fn_raise_not_initialized(self);
+  return handle;
+}
+
 // Shared slots. Reference-type wrapper types install wrapClrObject_*, value-type wrapper types
 // wrapClrStruct_*; generic and common wrapper types the wrapClrObject_* slots without tp_repr.
 void wrapClrObject_tp_dealloc(PyObject* self);
@@ -38,7 +52,8 @@ PyObject* wrapClrObject_get_type(PyObject* self, PyObject* unused);  // METH_NOA
 PyObject* wrapClrStruct_get_type(PyObject* self, PyObject* unused);
 
 // The only way a handle becomes a Python object: the type's tp_new (which consults its host
-// state) with null arguments, then the handle is stored. On failure the handle is released.
+// state) with null arguments, then the handle is stored. On failure, and when an error is already
+// pending, the handle is released.
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
 
 // Result conversions (new reference or null with an error; a null handle gives None).

@@ -33,6 +33,8 @@
 //   static constexpr bool kEnsureCapacity;   extend() reserves room before adding a known count
 //
 // Delegate failures are told by a pending Python error, which the algorithms test after each call.
+// Every algorithm first makes sure self holds a .NET object (fn_clr_self_handle), so an Ops member
+// is never called for an instance made without a constructor.
 #pragma once
 
 #include <Python.h>
@@ -41,6 +43,7 @@
 
 #include "core/clr_records.h"
 #include "core/conversions.h"
+#include "core/object_model.h"
 
 namespace zorvik {
 
@@ -80,11 +83,13 @@ namespace seqalg {
 
 template <typename Ops>
 Py_ssize_t sq_length(PyObject* self) {
+  if (fn_clr_self_handle(self) == nullptr) return -1;
   return Ops::length(self);
 }
 
 template <typename Ops>
 PyObject* length_attr(PyObject* self, void*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t n = Ops::length(self);
   if (n < 0 && PyErr_Occurred()) return nullptr;
   return PyLong_FromSsize_t(n);
@@ -93,6 +98,7 @@ PyObject* length_attr(PyObject* self, void*) {
 // Item by index: i is already made non-negative when the interpreter could.
 template <typename Ops>
 PyObject* sq_item(PyObject* self, Py_ssize_t i) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   if (fn_seq_index_out_of_int32(i)) return nullptr;
   PyObject* out = nullptr;
   const int32_t status = Ops::get_item(self, static_cast<int32_t>(i), &out);
@@ -108,6 +114,7 @@ PyObject* sq_item(PyObject* self, Py_ssize_t i) {
 // Item assignment by index; v null deletes.
 template <typename Ops>
 int sq_ass_item(PyObject* self, Py_ssize_t i, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return -1;
   if (Ops::kDeletion == PyWrpSliceDeletion::kRefused && v == nullptr) {
     PyErr_SetString(PyExc_ValueError, "elements removing not supported");
     return -1;
@@ -266,6 +273,7 @@ int for_each_item(PyObject* s, Add add) {
 // x[k]: integer-like keys, exact slices (a new list), anything else TypeError.
 template <typename Ops>
 PyObject* mp_subscript(PyObject* self, PyObject* key) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
   if (detail::is_index_key(key)) {
@@ -383,6 +391,7 @@ int assign_slice(PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n
 // x[k] = v and del x[k].
 template <typename Ops>
 int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return -1;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return -1;
   if (detail::is_index_key(key)) {
@@ -402,6 +411,7 @@ int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* v) {
 
 template <typename Ops>
 int sq_contains(PyObject* self, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return -1;
   typename Ops::Arg arg{};
   if (!Ops::convert(v, &arg)) return -1;
   const int32_t found = Ops::contains(self, &arg);
@@ -418,6 +428,7 @@ PyObject* contains(PyObject* self, PyObject* v) {
 
 template <typename Ops>
 PyObject* count(PyObject* self, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   typename Ops::Arg arg{};
   if (!Ops::convert(v, &arg)) return nullptr;
   const int32_t n = Ops::count_of(self, &arg);
@@ -428,6 +439,7 @@ PyObject* count(PyObject* self, PyObject* v) {
 // x + y: a new list of x's elements followed by y's.
 template <typename Ops>
 PyObject* sq_concat(PyObject* self, PyObject* y) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
   PyObject* fast = nullptr;
@@ -483,6 +495,7 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
 // x * n: a new list of x's elements n times over (each element read once).
 template <typename Ops>
 PyObject* sq_repeat(PyObject* self, Py_ssize_t n) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
   PyObject* it = nullptr;
@@ -505,6 +518,7 @@ PyObject* copy(PyObject* self, PyObject*) {
 
 template <typename Ops>
 PyObject* sq_inplace_repeat(PyObject* self, Py_ssize_t n) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   if (fn_seq_count_out_of_int32(n)) return nullptr;
   Ops::inplace_repeat(self, static_cast<int32_t>(n));
   if (PyErr_Occurred()) return nullptr;
@@ -540,6 +554,7 @@ int reserve(PyObject* self, Py_ssize_t count) {
 // x.extend(s): 0, or -1 with an error (elements appended before a failure stay).
 template <typename Ops>
 int extend_with(PyObject* self, PyObject* s) {
+  if (fn_clr_self_handle(self) == nullptr) return -1;
   VariantArg source{0, nullptr};
   if (fn_seq_wrapped_clr_arg(s, &source)) {
     const int32_t done = Ops::inplace_concat(self, &source);
@@ -595,12 +610,14 @@ PyObject* sq_inplace_concat(PyObject* self, PyObject* s) {
 
 template <typename Ops>
 PyObject* append(PyObject* self, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   if (detail::append_one<Ops>(self, v) < 0) return nullptr;
   Py_RETURN_NONE;
 }
 
 template <typename Ops>
 PyObject* insert(PyObject* self, PyObject* args) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   Py_ssize_t i;
   typename Ops::Arg arg{};
   if (!PyArg_ParseTuple(args, "nO&", &i, &Ops::convert, &arg)) return nullptr;
@@ -612,6 +629,7 @@ PyObject* insert(PyObject* self, PyObject* args) {
 
 template <typename Ops>
 PyObject* remove(PyObject* self, PyObject* v) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   typename Ops::Arg arg{};
   if (!Ops::convert(v, &arg)) return nullptr;
   const int32_t removed = Ops::remove(self, &arg);
@@ -625,6 +643,7 @@ PyObject* remove(PyObject* self, PyObject* v) {
 
 template <typename Ops>
 PyObject* pop(PyObject* self, PyObject* args) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t given = PyTuple_GET_SIZE(args);
   if (fn_check_args_count_out_of_range(given, "pop", 0, 1)) return nullptr;
   int64_t index = 0;
@@ -649,6 +668,7 @@ PyObject* pop(PyObject* self, PyObject* args) {
 
 template <typename Ops>
 PyObject* clear(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   Ops::clear(self);
   if (PyErr_Occurred()) return nullptr;
   Py_RETURN_NONE;
@@ -656,6 +676,7 @@ PyObject* clear(PyObject* self, PyObject*) {
 
 template <typename Ops>
 PyObject* reverse(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   Ops::reverse(self);
   if (PyErr_Occurred()) return nullptr;
   Py_RETURN_NONE;
@@ -663,6 +684,7 @@ PyObject* reverse(PyObject* self, PyObject*) {
 
 template <typename Ops>
 PyObject* sort(PyObject* self, PyObject* args, PyObject* kwargs) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   static const char* keywords[] = {"key", "reverse", nullptr};
   PyObject* key = nullptr;
   int reverse = 0;
@@ -679,6 +701,7 @@ PyObject* sort(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 template <typename Ops>
 PyObject* index(PyObject* self, PyObject* args) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
   typename Ops::Arg arg{};
   Py_ssize_t start = 0, stop = 0;
   if (!PyArg_ParseTuple(args, "O&|nn", &Ops::convert, &arg, &start, &stop)) return nullptr;

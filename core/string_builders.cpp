@@ -16,8 +16,11 @@ std::u16string* fn_create_u16_buffer(const char16_t* units, int32_t count) {
   }
 }
 
+// The builders fail at once when an error is already pending: .NET may go on after a failed
+// callback, and that error is the one the caller must see.
 PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) {
   static const char16_t empty = 0;
+  if (PyErr_Occurred()) return nullptr;
   if (units == nullptr || count <= 0) {
     units = &empty;
     count = 0;
@@ -28,12 +31,14 @@ PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) 
 }
 
 PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* units, int32_t count) {
+  if (PyErr_Occurred()) return nullptr;  // not this builder's failure: nothing to report
   PyObject* str = fn_conv_clr_string_to_py_string(units, count);
   if (str == nullptr && PyErr_Occurred()) PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
   return str;
 }
 
 PyObject* fn_conv_clr_bytes_to_py_bytes(const uint8_t* data, int32_t count) {
+  if (PyErr_Occurred()) return nullptr;
   if (data == nullptr) count = 0;
   return PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(data), count);
 }

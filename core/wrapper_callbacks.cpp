@@ -1,8 +1,13 @@
 // Buffer, iterator, untyped collection, object list and object sequence callbacks.
 #include "core/wrapper_callbacks.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 #include "core/conversions.h"
 #include "core/identifiers.h"
@@ -30,31 +35,125 @@ PyObject* call_method_one(PyObject* obj, PyObject* name, PyObject* arg) {
 }
 
 
-// Sequence items that wrap a .NET object and that only get_item holds: their handle must stay
-// valid until .NET has read the record, so they are released once the interpreter runs again
-// (a pending call), or at the next get_item. Guarded by the GIL.
-std::vector<PyObject*>& deferred_items() {
-  static std::vector<PyObject*>* items = new std::vector<PyObject*>();
+// ---- items handed out by the list and sequence read callbacks ----
+//
+// .NET reads a nested list by recursion: after an item record it reads that item's own items (a
+// list or a tuple) before the next item of the outer one. An object-list record borrows its item
+// (which the item's own code, or that of a later item, may remove from its list), and a sequence
+// item that wraps a .NET object passes only its handle; such items are held here until .NET has
+// read their records: until .NET asks for an item again at the same or an outer level of its
+// recursion (from a frame no deeper than the one that handed the item out), or until the
+// interpreter runs again outside the read (a pending call). Lists and tuples are noted as well:
+// those noted above the current frame are the nesting depth of the read.
+//
+// Per thread, entries are in the order of their frames, outermost first. Guarded by the GIL.
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(_AddressOfReturnAddress())
+#else
+#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(__builtin_frame_address(0))
+#endif
+
+constexpr const char kNestedReadWhere[] = " while .NET reads nested Python lists";
+
+struct ReadItem {
+  PyObject* held;         // the reference kept until the record is read, or null
+  PyThreadState* thread;  // the thread of the read
+  uintptr_t frame;        // the frame of the callback that handed the item out
+  int depth;              // lists and tuples of this thread up to and including this entry
+};
+
+std::vector<ReadItem>& read_items() {
+  static std::vector<ReadItem>* items = new std::vector<ReadItem>();
   return *items;
 }
-bool deferred_flush_scheduled = false;
+bool read_flush_scheduled = false;
 
-int flush_deferred_items(void*) {
-  deferred_flush_scheduled = false;
-  std::vector<PyObject*> items;
-  items.swap(deferred_items());
-  for (PyObject* item : items) Py_DECREF(item);
+void schedule_read_flush();
+
+// Drops the last entry that `done` selects, releasing its reference after the entry is gone (a
+// release may run code that reads lists again); false when there is none.
+template <typename Done>
+bool release_last_read_item(Done done) {
+  std::vector<ReadItem>& items = read_items();
+  for (size_t i = items.size(); i > 0; --i) {
+    if (!done(items[i - 1])) continue;
+    PyObject* held = items[i - 1].held;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    Py_XDECREF(held);
+    return true;
+  }
+  return false;
+}
+
+// The items this thread handed out at `frame` or deeper have been read: they are released. The
+// result is the nesting depth of the list or tuple being read (0 for the outermost).
+int settle_read_items(PyThreadState* thread, uintptr_t frame) {
+  std::vector<ReadItem>& items = read_items();
+  for (;;) {
+    size_t i = items.size();
+    while (i > 0 && items[i - 1].thread != thread) --i;
+    if (i == 0) return 0;
+    if (items[i - 1].frame > frame) return items[i - 1].depth;
+    PyObject* held = items[i - 1].held;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    Py_XDECREF(held);
+  }
+}
+
+// Notes an item handed out by the callback at `frame`: `held` (a reference, or null) is kept until
+// its record is read; `nests` marks a list or tuple whose items .NET reads next.
+void note_read_item(PyThreadState* thread, uintptr_t frame, int depth, PyObject* held, bool nests) {
+  if (held == nullptr && !nests) return;
+  read_items().push_back(ReadItem{held, thread, frame, nests ? depth + 1 : depth});
+  if (held != nullptr) schedule_read_flush();
+}
+
+// Runs when the interpreter runs again: this thread's items above its current frame belong to a
+// read still going on (Python code run by one of its callbacks) and stay; the rest, and those of
+// other threads, are released.
+int flush_read_items(void*) {
+  read_flush_scheduled = false;
+  PyThreadState* thread = PyThreadState_Get();
+  const uintptr_t frame = ZORVIK_FRAME_ADDRESS();
+  while (release_last_read_item([&](const ReadItem& item) { return item.thread != thread || item.frame <= frame; })) {
+  }
+  for (const ReadItem& item : read_items()) {
+    if (item.held != nullptr) {
+      schedule_read_flush();
+      break;
+    }
+  }
   return 0;
 }
 
-void release_item_after_read(PyObject* item) {
-  if (Py_REFCNT(item) > 1) {  // someone else keeps the wrapper, and so its handle, alive
-    Py_DECREF(item);
-    return;
+void schedule_read_flush() {
+  if (!read_flush_scheduled && Py_AddPendingCall(flush_read_items, nullptr) == 0) read_flush_scheduled = true;
+}
+
+// Entered by the list and sequence read callbacks: the nesting depth of the read must stay within
+// the recursion limit. The depth, or -1 with RecursionError.
+int enter_nested_read(PyThreadState* thread, uintptr_t frame) {
+  const int depth = settle_read_items(thread, frame);
+  if (depth >= Py_GetRecursionLimit()) {
+    PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", kNestedReadWhere);
+    return -1;
   }
-  deferred_items().push_back(item);
-  if (!deferred_flush_scheduled && Py_AddPendingCall(flush_deferred_items, nullptr) == 0)
-    deferred_flush_scheduled = true;
+  if (Py_EnterRecursiveCall(kNestedReadWhere)) return -1;
+  return depth;
+}
+
+bool is_handle_kind(const VariantArg* arg) { return arg->kind == 1 || arg->kind == 2; }
+bool is_nesting_kind(const VariantArg* arg) { return arg->kind == 15 || arg->kind == 16; }
+
+// A wrapper item passes its handle, not itself: a wrapper that someone else keeps alive (and so
+// its handle) needs no holding.
+PyObject* held_wrapper(PyObject* item) {
+  if (Py_REFCNT(item) > 1) {
+    Py_DECREF(item);
+    return nullptr;
+  }
+  return item;
 }
 
 }  // namespace
@@ -118,6 +217,10 @@ PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
 }
 
 PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list) {
+  if (PyErr_Occurred()) {  // the error of an earlier callback stays the one reported
+    *list = nullptr;
+    return nullptr;
+  }
   PyObject* l = PyList_New(static_cast<Py_ssize_t>(count));
   *list = l;
   if (!l || count == 0) return nullptr;
@@ -164,9 +267,26 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t
 // ---- object lists ----
 
 int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* arg) {
+  PyThreadState* thread = PyThreadState_Get();
+  const uintptr_t frame = ZORVIK_FRAME_ADDRESS();
+  const int depth = enter_nested_read(thread, frame);
+  if (depth < 0) return -1;
+  int32_t status = 0;
+  // The record borrows the item, and the conversion may run code that changes the list.
   PyObject* item = PyList_GetItem(list, index);
-  if (!item) return item_status();
-  return fn_conv_py_variant_to_clr_variant(item, arg) ? 0 : -1;
+  if (!item) {
+    status = item_status();
+  } else {
+    Py_INCREF(item);
+    if (!fn_conv_py_variant_to_clr_variant(item, arg)) {
+      Py_DECREF(item);
+      status = -1;
+    } else {
+      note_read_item(thread, frame, depth, is_handle_kind(arg) ? held_wrapper(item) : item, is_nesting_kind(arg));
+    }
+  }
+  Py_LeaveRecursiveCall();
+  return status;
 }
 
 int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* value) {
@@ -231,6 +351,7 @@ int32_t fn_clbk_olist_index_of(PyObject* obj, PyObject* value) {
 
 void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* value) { items[index] = value; }
 
+// With an error already pending the wrapper builder releases the handle and fails.
 PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
   return fn_py_clr_type_generic_new(handle, &wrpPye_tyds_IListWrapper);
 }
@@ -244,16 +365,24 @@ PyObject* fn_clbk_olist_write_clr_array(void* handle) {
 // ---- object sequences ----
 
 int32_t fn_clbk_oseq_get_item(PyObject* seq, int32_t index, VariantArg* arg) {
-  if (!deferred_items().empty()) flush_deferred_items(nullptr);  // the previous record was read
+  PyThreadState* thread = PyThreadState_Get();
+  const uintptr_t frame = ZORVIK_FRAME_ADDRESS();
+  const int depth = enter_nested_read(thread, frame);
+  if (depth < 0) return -1;
+  int32_t status = 0;
   PyObject* item = PySequence_GetItem(seq, index);
-  if (!item) return item_status();
-  if (!fn_conv_py_variant_to_clr_variant(item, arg)) {
+  if (!item) {
+    status = item_status();
+  } else if (!fn_conv_py_variant_to_clr_variant(item, arg)) {
     Py_DECREF(item);
-    return -1;
+    status = -1;
+  } else if (is_handle_kind(arg)) {
+    note_read_item(thread, frame, depth, held_wrapper(item), false);
+  } else {
+    note_read_item(thread, frame, depth, nullptr, is_nesting_kind(arg));  // .NET owns the item
   }
-  // A wrapper passes its handle, not itself: .NET gets no reference to drop.
-  if (arg->kind == 1 || arg->kind == 2) release_item_after_read(item);
-  return 0;
+  Py_LeaveRecursiveCall();
+  return status;
 }
 
 namespace {

@@ -40,6 +40,7 @@ namespace {
 constexpr int32_t kMissingMethod = -2146233069;   // 0x80131513
 constexpr int32_t kFail = -2147467259;            // 0x80004005
 constexpr int32_t kDefaultInitFailure = -2147024894;
+constexpr int32_t kOutOfMemory = -2147024882;     // 0x8007000E
 
 using Resolve = int32_t (*)(const char* type, const char* member, void** out);
 
@@ -59,16 +60,32 @@ Wrap& wrap() {
   return *w;
 }
 
-void log_line(const std::string& line) {
+// Logging never fails a call: a line that cannot be built is dropped. `make` gives the line.
+template <typename F>
+void log_line(F&& make) noexcept {
   const char* path = std::getenv("ZORVIK_STANDIN_LOG");
   if (!path || !*path) return;
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
+  try {
+    const std::string line = make();
+    if (FILE* f = std::fopen(path, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  } catch (...) {
   }
 }
 
 std::string text(const char* s) { return s ? s : "(null)"; }
+
+// No C++ exception leaves the library: an allocation failure gives `on_failure`.
+template <typename F>
+int32_t guarded(int32_t on_failure, F&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return on_failure;
+  }
+}
 
 std::string property(const Wrap& w, const std::string& key) {
   for (const auto& [k, v] : w.properties)
@@ -94,7 +111,7 @@ Resolve find_assembly(Wrap& w, const std::string& assembly) {
     if (!lib) {
       const char* err = dlerror();
       std::fprintf(stderr, "standin: cannot load %s: %s\n", path.c_str(), err ? err : "?");
-      log_line("dlopen-failed " + path + " " + (err ? err : "?"));
+      log_line([&] { return "dlopen-failed " + path + " " + (err ? err : "?"); });
       break;
     }
     resolve = reinterpret_cast<Resolve>(dlsym(lib, "standin_resolve_delegate"));
@@ -117,58 +134,64 @@ WRAP_EXPORT int32_t coreclr_wrap_load(const char* libcoreclr_path) {
     rc = w.coreclr ? 1 : 0;
 #endif
   }
-  log_line("load " + text(libcoreclr_path) + " " + std::to_string(rc));
+  log_line([&] { return "load " + text(libcoreclr_path) + " " + std::to_string(rc); });
   return rc;
 }
 #endif
 
 WRAP_EXPORT int32_t coreclr_wrap_initialize(const char* exe_path, const char* domain_name, int32_t property_count,
                                             const char** keys, const char** values) {
-  Wrap& w = wrap();
-  int32_t rc = 0;
-  {
-    std::lock_guard<std::mutex> lock(w.mu);
+  return guarded(kOutOfMemory, [&] {
+    Wrap& w = wrap();
+    int32_t rc = 0;
+    {
+      std::lock_guard<std::mutex> lock(w.mu);
 #ifdef STANDIN_INIT_FAILS
-    const char* code = std::getenv("ZORVIK_STANDIN_INIT_RESULT");
-    rc = code && *code ? static_cast<int32_t>(std::strtoll(code, nullptr, 0)) : kDefaultInitFailure;
-    (void)exe_path; (void)domain_name; (void)property_count; (void)keys; (void)values;
+      const char* code = std::getenv("ZORVIK_STANDIN_INIT_RESULT");
+      rc = code && *code ? static_cast<int32_t>(std::strtoll(code, nullptr, 0)) : kDefaultInitFailure;
+      (void)exe_path; (void)domain_name; (void)property_count; (void)keys; (void)values;
 #else
-    if (w.initialized || !w.coreclr) {
-      rc = kFail;
-    } else {
-      w.exe_path = text(exe_path);
-      w.domain_name = text(domain_name);
-      w.properties.clear();
-      for (int32_t i = 0; i < property_count; ++i)
-        w.properties.emplace_back(text(keys ? keys[i] : nullptr), text(values ? values[i] : nullptr));
-      w.initialized = true;
-      w.recorded = true;
-    }
+      if (w.initialized || !w.coreclr) {
+        rc = kFail;
+      } else {
+        w.exe_path = text(exe_path);
+        w.domain_name = text(domain_name);
+        w.properties.clear();
+        for (int32_t i = 0; i < property_count; ++i)
+          w.properties.emplace_back(text(keys ? keys[i] : nullptr), text(values ? values[i] : nullptr));
+        w.initialized = true;
+        w.recorded = true;
+      }
 #endif
-  }
-  log_line("initialize " + text(domain_name) + " " + std::to_string(rc));
-  return rc;
+    }
+    log_line([&] { return "initialize " + text(domain_name) + " " + std::to_string(rc); });
+    return rc;
+  });
 }
 
 WRAP_EXPORT int32_t coreclr_wrap_create_delegate(const char* assembly, const char* type, const char* member,
                                                  void** delegate) {
-  Wrap& w = wrap();
-  int32_t rc;
-  if (delegate) *delegate = nullptr;
-  Resolve resolve = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(w.mu);
-    if (!w.initialized) rc = kFail;
-    else if (!assembly || !type || !member || !delegate) rc = kMissingMethod;
-    else if (!(resolve = find_assembly(w, assembly))) rc = kMissingMethod;
-    else rc = 0;
-  }
-  if (resolve) {
-    rc = resolve(type, member, delegate);
-    if (rc != 0) *delegate = nullptr;
-  }
-  log_line("create_delegate " + text(assembly) + " " + text(type) + " " + text(member) + " " + std::to_string(rc));
-  return rc;
+  return guarded(kOutOfMemory, [&] {
+    Wrap& w = wrap();
+    int32_t rc;
+    if (delegate) *delegate = nullptr;
+    Resolve resolve = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(w.mu);
+      if (!w.initialized) rc = kFail;
+      else if (!assembly || !type || !member || !delegate) rc = kMissingMethod;
+      else if (!(resolve = find_assembly(w, assembly))) rc = kMissingMethod;
+      else rc = 0;
+    }
+    if (resolve) {
+      rc = resolve(type, member, delegate);
+      if (rc != 0) *delegate = nullptr;
+    }
+    log_line([&] {
+      return "create_delegate " + text(assembly) + " " + text(type) + " " + text(member) + " " + std::to_string(rc);
+    });
+    return rc;
+  });
 }
 
 WRAP_EXPORT int32_t coreclr_wrap_shutdown() {
@@ -179,7 +202,7 @@ WRAP_EXPORT int32_t coreclr_wrap_shutdown() {
     rc = w.initialized ? 0 : kFail;
     w.initialized = false;
   }
-  log_line("shutdown " + std::to_string(rc));
+  log_line([&] { return "shutdown " + std::to_string(rc); });
   return rc;
 }
 
@@ -191,7 +214,7 @@ WRAP_EXPORT int32_t coreclr_wrap_is_domain_initialized() {
     std::lock_guard<std::mutex> lock(w.mu);
     rc = w.initialized ? 1 : 0;
   }
-  log_line("is_domain_initialized " + std::to_string(rc));
+  log_line([&] { return "is_domain_initialized " + std::to_string(rc); });
   return rc;
 }
 #endif

@@ -85,7 +85,7 @@ std::u16string units_of(const PyStringArg& arg) {
 Obj echo_string(const PyStringArg& arg) { return arg.length < 0 ? py_none() : py_str(units_of(arg)); }
 
 Obj type_name_of(void* handle) {
-  standin::Object* obj = standin::lookup(handle);
+  standin::Object* obj = standin::require(handle);
   return obj ? standin::make_py_str(obj->type_name) : nullptr;
 }
 
@@ -101,10 +101,21 @@ Obj read_buffer(Obj obj) {
   return result;
 }
 
-Obj echo_variant(const VariantArg& arg, bool wrappers_by_name);
+Obj echo_variant(const VariantArg& arg, bool wrappers_by_name, int depth = 0);
+
+// Nesting depth of lists at which an echo stops, as .NET's EnsureSufficientExecutionStack stops a
+// deep recursion, well before the stack runs out.
+constexpr int kMaxEchoDepth = 1000;
 
 // Echoes every item of a Python list (object list table) or other sequence (object sequence table).
-Obj echo_items(Obj seq, bool is_list, bool wrappers_by_name) {
+Obj echo_items(Obj seq, bool is_list, bool wrappers_by_name, int depth) {
+  if (depth > kMaxEchoDepth) {
+    standin::raise_clr("System.InsufficientExecutionStackException",
+                       "Insufficient stack to continue executing the program safely. This can happen from having "
+                       "too many functions on the call stack or function on the call stack using too much stack "
+                       "space.");
+    return nullptr;
+  }
   int32_t n = is_list ? cb<int32_t (*)(Obj)>(UCOL, 0)(seq) : cb<int32_t (*)(Obj)>(UCOL, 4)(seq);
   if (n < 0) return nullptr;
   std::vector<Obj> items;
@@ -112,7 +123,7 @@ Obj echo_items(Obj seq, bool is_list, bool wrappers_by_name) {
     VariantArg item{0, nullptr};
     int32_t status = is_list ? cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OLIST, 0)(seq, i, &item)
                              : cb<int32_t (*)(Obj, int32_t, VariantArg*)>(OSEQ, 0)(seq, i, &item);
-    Obj echo = status == 0 ? echo_variant(item, wrappers_by_name) : nullptr;
+    Obj echo = status == 0 ? echo_variant(item, wrappers_by_name, depth) : nullptr;
     if (status == 0 && !is_list && item.kind != 1 && item.kind != 2) py_decref(item.value);
     if (!echo) {
       for (Obj o : items) py_decref(o);
@@ -125,7 +136,7 @@ Obj echo_items(Obj seq, bool is_list, bool wrappers_by_name) {
 
 // A Python value held as object, read through the read table and built again through the write
 // table. Wrappers come back as a new wrapper of a copy of their object (or as their type name).
-Obj echo_variant(const VariantArg& arg, bool wrappers_by_name) {
+Obj echo_variant(const VariantArg& arg, bool wrappers_by_name, int depth) {
   Obj v = arg.value;
   switch (arg.kind) {
     case 0:
@@ -133,7 +144,8 @@ Obj echo_variant(const VariantArg& arg, bool wrappers_by_name) {
     case 1:
     case 2: {
       if (wrappers_by_name) return type_name_of(v);
-      standin::Object* obj = standin::lookup(v);
+      if (!v) return py_none();  // a null reference comes back as null
+      standin::Object* obj = standin::require(v);
       if (!obj) return nullptr;
       void* copy = standin::clone_handle(*obj);
       return cb<Obj (*)(void*, uint64_t)>(WRITE, 0)(copy, standin::lookup(copy)->type_key);
@@ -191,9 +203,9 @@ Obj echo_variant(const VariantArg& arg, bool wrappers_by_name) {
       return cb<Obj (*)(const ClrGuid*)>(WRITE, 12)(&g);
     }
     case 15:
-      return echo_items(v, true, wrappers_by_name);
+      return echo_items(v, true, wrappers_by_name, depth + 1);
     case 16:
-      return echo_items(v, false, wrappers_by_name);
+      return echo_items(v, false, wrappers_by_name, depth + 1);
     default:
       standin::record_fault("echo of an unknown variant kind " + std::to_string(arg.kind));
       return py_none();
@@ -352,7 +364,7 @@ int64_t call_oseq(int32_t which, Obj seq, int64_t index, int64_t, Obj value, Obj
 // Reads every item of a Python sequence: the type names of the wrappers it holds.
 Obj read_sequence(Obj seq) {
   STANDIN_ENTER(kType, "ReadSequence", nullptr);
-  return echo_items(seq, false, true);
+  return echo_items(seq, false, true, 1);
 }
 
 int64_t call_ucol(int32_t which, Obj obj, int64_t number, int64_t, Obj, Obj* out) {

@@ -3,11 +3,12 @@
 // the test support type "Zorvik.StandIn.InteropSupport" that makes such objects.
 //
 // A collection keeps its elements as owned child handles in Object::items: boxed scalars
-// ("System.Int32", "System.Int64", "System.Double", "System.Boolean", "System.String"), a marker
-// object for a null element, or copies of the .NET objects stored. Object::value holds the
-// collection's switches (kFlag*). Elements reach Python through the write callbacks (a null
-// element as a null object, no error); values from Python are read through the read callbacks.
-// An enumerator owns a copy of the elements it walks, its position in Object::bytes.
+// ("System.Int32", "System.Int64", "System.UInt64" (its bits in Object::value), "System.Double",
+// "System.Boolean", "System.String"), a marker object for a null element, or copies of the .NET
+// objects stored. Object::value holds the collection's switches (kFlag*). Elements reach Python
+// through the write callbacks (a null element as a null object, no error); values from Python are
+// read through the read callbacks. An enumerator owns a copy of the elements it walks, its
+// position in Object::bytes.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,7 @@ void* new_element_from(const VariantArg* v, bool* ok) {
         *ok = false;
         return nullptr;
       }
-      e.type_name = width == 1 ? "System.Int32" : "System.Int64";
+      e.type_name = width == 1 ? "System.Int32" : width == 2 ? "System.Int64" : "System.UInt64";
       e.value = n;
       break;
     }
@@ -147,6 +148,7 @@ void* py_element(void* child) {
   if (t == kNullType) return nullptr;
   if (t == "System.Int32") return cb<void* (*)(int32_t)>(WRITE, 2)(static_cast<int32_t>(e->value));
   if (t == "System.Int64") return cb<void* (*)(int64_t)>(WRITE, 4)(e->value);
+  if (t == "System.UInt64") return cb<void* (*)(uint64_t)>(WRITE, 5)(static_cast<uint64_t>(e->value));
   if (t == "System.Boolean") return cb<void* (*)(uint8_t)>(WRITE, 1)(static_cast<uint8_t>(e->value != 0));
   if (t == "System.Double") {
     double d;
@@ -170,7 +172,9 @@ namespace {
 int sort_class(const Object& e) {
   const std::string& t = e.type_name;
   if (t == kNullType) return 0;
-  if (t == "System.Int32" || t == "System.Int64" || t == "System.Double" || t == "System.Boolean") return 1;
+  if (t == "System.Int32" || t == "System.Int64" || t == "System.UInt64" || t == "System.Double" ||
+      t == "System.Boolean")
+    return 1;
   if (t == "System.String") return 2;
   return 3;
 }
@@ -181,6 +185,7 @@ double number_of(const Object& e) {
     std::memcpy(&d, &e.value, sizeof d);
     return d;
   }
+  if (e.type_name == "System.UInt64") return static_cast<double>(static_cast<uint64_t>(e.value));
   return static_cast<double>(e.value);
 }
 
@@ -817,7 +822,7 @@ void support_clear_arg_log() {
 
 // Several registrations per line (in the macros below) need distinct names.
 #define INTEROP_DELEGATE(type, member, fn) \
-  static ::standin::Registrar STANDIN_CAT(interop_reg_, __COUNTER__)(type, member, reinterpret_cast<void*>(fn))
+  static ::standin::Registrar STANDIN_CAT(interop_reg_, __COUNTER__)(type, member, ::standin::guarded<fn>())
 
 constexpr char kDisposable[] = "Zorvik.WrpGen.Interop.SiApiDisposable";
 constexpr char kEnumerator[] = "Zorvik.WrpGen.Interop.SiApiEnumerator";

@@ -1,7 +1,9 @@
 // Delegates of "Zorvik.WrpGen.Interop.SiApiStream" over an in-memory byte stream: Object::bytes is
 // the content, Object::value the position and Object::hash the switches (kStream*). A stream that
 // was closed or disposed throws ObjectDisposedException; a disabled capability NotSupportedException.
+// Lengths and positions stop at int.MaxValue with the exceptions of .NET's MemoryStream.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,9 @@ using zorvik::VariantArg;
 constexpr char kStream[] = "Zorvik.WrpGen.Interop.SiApiStream";
 constexpr char kSupport[] = "Zorvik.StandIn.InteropSupport";
 constexpr char kNetStream[] = "System.IO.Stream";
+
+constexpr int64_t kMaxLength = INT32_MAX;
+constexpr char kStreamLength[] = "Stream length must be non-negative and less than 2^31 - 1 - origin.";
 
 bool is_closed(void* h, const Object& s) { return (s.hash & kStreamClosed) || standin_is_disposed(h); }
 
@@ -90,9 +95,14 @@ int64_t seek(void* h, int64_t offset, int32_t origin) {
   log_args("Seek(" + std::to_string(offset) + "," + std::to_string(origin) + ")");
   Object* s = open_stream(h, kStreamNoSeek);
   if (!s) return -1;
-  const int64_t base = origin == 0 ? 0 : origin == 1 ? s->value : static_cast<int64_t>(s->bytes.size());
   if (origin < 0 || origin > 2) {
     raise_clr("System.ArgumentException", "Invalid seek origin.");
+    return -1;
+  }
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? s->value : static_cast<int64_t>(s->bytes.size());
+  // base is at most kMaxLength, so neither the test nor the sum below can overflow
+  if (offset > kMaxLength - base) {
+    raise_clr("System.ArgumentOutOfRangeException", kStreamLength);
     return -1;
   }
   if (base + offset < 0) {
@@ -109,8 +119,8 @@ int64_t set_length(void* h, int32_t at_position, int64_t size) {
   Object* s = open_stream(h, kStreamNoSeek);
   if (!s || !open_stream(h, kStreamNoWrite)) return -1;
   if (at_position) size = s->value;
-  if (size < 0) {
-    raise_clr("System.ArgumentOutOfRangeException", "Non-negative number required.");
+  if (size < 0 || size > kMaxLength) {
+    raise_clr("System.ArgumentOutOfRangeException", kStreamLength);
     return -1;
   }
   s->bytes.resize(static_cast<size_t>(size));
@@ -123,6 +133,10 @@ void write(void* h, const uint8_t* data, int32_t count) {
   log_args("Write(" + std::to_string(count) + ")");
   Object* s = open_stream(h, kStreamNoWrite);
   if (!s || count <= 0) return;
+  if (count > kMaxLength - s->value) {
+    raise_clr("System.IO.IOException", "Stream was too long.");
+    return;
+  }
   const size_t end = static_cast<size_t>(s->value) + static_cast<size_t>(count);
   if (s->bytes.size() < end) s->bytes.resize(end);
   std::memcpy(s->bytes.data() + s->value, data, static_cast<size_t>(count));
@@ -208,7 +222,7 @@ void* support_stream_bytes(void* h, int64_t* position) {
 }
 
 #define STREAM_DELEGATE(member, fn) \
-  static ::standin::Registrar STANDIN_CAT(stream_reg_, __COUNTER__)(kStream, member, reinterpret_cast<void*>(fn))
+  static ::standin::Registrar STANDIN_CAT(stream_reg_, __COUNTER__)(kStream, member, ::standin::guarded<fn>())
 
 STREAM_DELEGATE("CanRead", &can_read);
 STREAM_DELEGATE("CanSeek", &can_seek);

@@ -4,7 +4,7 @@
 //
 // A stand-in collection is an Object whose owned child handles are its elements; a null element
 // is a child of type kNullElement. Scalars and strings are children too: "System.Int32"/"System.Int64" hold their value,
-// "System.Double" the bits of the double, "System.String" the text, "System.Boolean" 0 or 1.
+// "System.UInt64" and "System.Double" their bits, "System.String" the text, "System.Boolean" 0 or 1.
 // An enumerator is a new Object holding copies of the elements and its position in `value`.
 //
 // Casts: an object casts to an instantiation when it is of that type or lists it as assignable;
@@ -69,6 +69,10 @@ inline zorvik::PyObjectPtr object_value(const Object* item) {
   if (item->type_name == "System.Int32" || item->type_name == "System.Int64") {
     auto fn = table_fn<zorvik::PyObjectPtr (*)(int64_t)>(w, 4);
     return fn ? fn(item->value) : nullptr;
+  }
+  if (item->type_name == "System.UInt64") {
+    auto fn = table_fn<zorvik::PyObjectPtr (*)(uint64_t)>(w, 5);
+    return fn ? fn(static_cast<uint64_t>(item->value)) : nullptr;
   }
   if (item->type_name == "System.Double") {
     auto fn = table_fn<zorvik::PyObjectPtr (*)(double)>(w, 6);
@@ -244,6 +248,7 @@ inline std::string describe_handle(void* handle) {
     return buf;
   }
   if (obj->type_name == "System.Int32" || obj->type_name == "System.Int64") return std::to_string(obj->value);
+  if (obj->type_name == "System.UInt64") return std::to_string(static_cast<uint64_t>(obj->value));
   return obj->text.empty() ? obj->type_name : obj->type_name + "=" + obj->text;
 }
 

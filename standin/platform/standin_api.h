@@ -2,8 +2,10 @@
 // Delegate sources include this header and register their delegates with STANDIN_DELEGATE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/bridge_abi.h"
@@ -47,14 +49,73 @@ std::u16string utf16_of(const std::string& utf8);
 std::string utf8_of(const char16_t* units, size_t count);
 std::string utf8_of(const zorvik::PyStringArg& arg);   // widths 1, 2 and 4; a null string gives ""
 
-// Call log and injected faults. Every delegate starts with STANDIN_ENTER(type, member): the call is
-// logged and, when a throw is injected for it, the exception is reported and the macro returns.
+// Call log and injected faults. Every delegate starts with STANDIN_ENTER(type, member, failure
+// value): the call is logged and, when a throw is injected for it, the exception is reported and
+// the macro returns the failure value (which the guard below also returns after a C++ exception).
 bool enter(const char* type, const char* member);   // true: an injected exception was reported
 // Reports an injected exception for (type, member) without logging a call: for delegates that
 // fail after writing their outputs (member names such as "MoveNext.afterwrite").
 bool injected_throw(const char* type, const char* member);
-#define STANDIN_ENTER(type, member, ...) \
-  do { if (::standin::enter(type, member)) return __VA_ARGS__; } while (0)
+#define STANDIN_ENTER(type, member, ...)                    \
+  do {                                                      \
+    ::standin::note_failure(__VA_ARGS__);                   \
+    if (::standin::enter(type, member)) return __VA_ARGS__; \
+  } while (0)
+
+// The failure value of the running delegate, as its STANDIN_ENTER gives it, kept per thread so
+// that the guard returns it when a C++ exception ends the delegate.
+struct FailureValue {
+  bool set = false;
+  int64_t value = 0;
+};
+inline thread_local FailureValue current_failure;
+inline void note_failure() noexcept {}
+inline void note_failure(std::nullptr_t) noexcept {}
+template <typename T>
+  requires std::is_arithmetic_v<T>
+inline void note_failure(T value) noexcept {
+  current_failure = {true, static_cast<int64_t>(value)};
+}
+
+// Reports the C++ exception being handled as the .NET exception .NET would throw instead
+// (std::bad_alloc and std::length_error as OutOfMemoryException). Call only from a catch block.
+void report_cpp_exception() noexcept;
+
+// Every registered delegate runs inside Guard<fn>::call: no C++ exception leaves the stand-in; it
+// becomes a .NET exception and the delegate returns its failure value.
+template <auto Fn, typename Sig = decltype(Fn)>
+struct Guard;
+template <auto Fn, typename R, typename... A>
+struct Guard<Fn, R (*)(A...)> {
+  static R call(A... args) noexcept {
+    const FailureValue outer = current_failure;
+    current_failure = {};
+    try {
+      if constexpr (std::is_void_v<R>) {
+        Fn(args...);
+        current_failure = outer;
+        return;
+      } else {
+        R result = Fn(args...);
+        current_failure = outer;
+        return result;
+      }
+    } catch (...) {
+      report_cpp_exception();
+      const FailureValue own = current_failure;
+      current_failure = outer;
+      if constexpr (std::is_arithmetic_v<R>) {
+        return own.set ? static_cast<R>(own.value) : R{};
+      } else if constexpr (!std::is_void_v<R>) {
+        return R{};
+      }
+    }
+  }
+};
+template <auto Fn>
+void* guarded() {
+  return reinterpret_cast<void*>(&Guard<Fn>::call);
+}
 
 // Reports a .NET exception through the registered exception callback.
 void raise_clr(const std::string& exception_type, const std::string& message);
@@ -79,14 +140,15 @@ zorvik::PyObjectPtr make_py_str(const std::string& utf8);
 // Builds a UTF-16 string object through the registered UTF-16 builder (null when none is set).
 std::u16string* make_u16(const std::string& utf8);
 
-// Delegate registry: (interop type name, member name) -> native function pointer.
+// Delegate registry: (interop type name, member name) -> native function pointer. The
+// registration macros register the delegate's Guard, never the bare function.
 struct Registrar {
   Registrar(const char* type, const char* member, void* fn);
 };
 #define STANDIN_CAT2(a, b) a##b
 #define STANDIN_CAT(a, b) STANDIN_CAT2(a, b)
 #define STANDIN_DELEGATE(type, member, fn) \
-  static ::standin::Registrar STANDIN_CAT(standin_reg_, __LINE__)(type, member, reinterpret_cast<void*>(fn))
+  static ::standin::Registrar STANDIN_CAT(standin_reg_, __LINE__)(type, member, ::standin::guarded<fn>())
 
 }  // namespace standin
 

@@ -20,6 +20,8 @@ extern "C" {
 
 // HRESULT of a missing method (0x80131513): the code for unknown assemblies, types and members.
 #define STANDIN_MISSING_METHOD (-2146233069)
+// HRESULT of an allocation failure (0x8007000E).
+#define STANDIN_OUT_OF_MEMORY (-2147024882)
 
 typedef void (*standin_text_sink)(void* ctx, const char* text);
 typedef void (*standin_pair_sink)(void* ctx, const char* key, const char* value);

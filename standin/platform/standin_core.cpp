@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -341,6 +342,27 @@ void raise_clr(const std::string& exception_type, const std::string& message) {
   cb(make_py_str(exception_type), make_py_str(message));
 }
 
+void report_cpp_exception() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      raise_clr("System.OutOfMemoryException", "Insufficient memory to continue the execution of the program.");
+    } catch (const std::length_error&) {
+      raise_clr("System.OutOfMemoryException", "Array dimensions exceeded supported range.");
+    } catch (const std::exception& e) {
+      record_fault(std::string("C++ exception in a delegate: ") + e.what());
+      raise_clr("System.Exception", e.what());
+    } catch (...) {
+      record_fault("C++ exception of unknown type in a delegate");
+      raise_clr("System.Exception", "Unknown C++ exception.");
+    }
+  } catch (...) {
+    // No memory left to build the texts: the module's placeholders stand for both.
+    if (auto cb = callbacks().exception) cb(nullptr, nullptr);
+  }
+}
+
 Registrar::Registrar(const char* type, const char* member, void* fn) {
   auto [it, added] = registry().emplace(Key{type, member}, fn);
   if (!added) std::fprintf(stderr, "standin: delegate %s.%s registered twice\n", type, member);
@@ -353,17 +375,22 @@ using standin::state;
 STANDIN_EXPORT int32_t standin_resolve_delegate(const char* type, const char* member, void** out) {
   if (out) *out = nullptr;
   if (!type || !member || !out) return STANDIN_MISSING_METHOD;
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
-    auto it = s.missing.find({type, member});
-    if (it != s.missing.end()) return it->second;
+  try {
+    const standin::Key key{type, member};
+    {
+      auto& s = state();
+      std::lock_guard<std::mutex> lock(s.mu);
+      auto it = s.missing.find(key);
+      if (it != s.missing.end()) return it->second;
+    }
+    auto& r = standin::registry();
+    auto it = r.find(key);
+    if (it == r.end()) return STANDIN_MISSING_METHOD;
+    *out = it->second;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return STANDIN_OUT_OF_MEMORY;
   }
-  auto& r = standin::registry();
-  auto it = r.find({type, member});
-  if (it == r.end()) return STANDIN_MISSING_METHOD;
-  *out = it->second;
-  return 0;
 }
 
 // ---- control API ----

@@ -49,6 +49,14 @@ def test_guid_with_a_broken_bytes_le_fails_without_reading_it(tt):
         tt.conv("guid", BadUUID(int=1))
 
 
+def test_guid_read_failure_reaches_the_caller_past_the_next_builder(tt):
+    # .NET goes on after the failed read and builds a UUID: the read's error is the one raised.
+    with pytest.raises(ValueError) as e:
+        tt.echo("object", BadUUID(int=1))
+    assert str(e.value) == "bytes_le of a UUID must be 16 bytes, not 'bytes'"
+    assert e.value.__cause__ is None and e.value.__context__ is None
+
+
 # ---- System.Version ----
 
 @pytest.mark.parametrize("value, count", [((1, 2), 2), ((1, 2, 3), 3), ((1, 2, 3, 4), 4), ((0, 2**31 - 1), 2),

@@ -1,7 +1,11 @@
 """The single builder callbacks through which .NET makes strings and byte arrays, the object API
-table, and the string record filled from a str (borrowed characters)."""
+table, the string record filled from a str (borrowed characters), and the builders and read and
+write callbacks called while an error is pending."""
 
+import datetime as dt
+import decimal
 import sys
+import uuid
 
 import pytest
 
@@ -81,3 +85,42 @@ def test_string_record_of_a_str_subclass(tt):
     class S(str):
         pass
     assert tt.string_arg(S("\u20ac")) == (1, 2, True)
+
+
+# ---- callbacks called while an error is pending ----
+# .NET may go on after a callback that failed; every later builder, read or write callback then
+# fails at once and leaves that error as it is.
+
+@pytest.mark.parametrize("entry, args", [
+    ("write_bool", (1,)), ("write_long", (5,)), ("write_ulong", (5,)), ("write_longlong", (-5,)),
+    ("write_ulonglong", (5,)), ("write_double", (2,)), ("write_char", (0x41,)), ("write_decimal", ()),
+    ("write_date_time", (0, 0)), ("write_date_time_offset", (0, 0)), ("write_datetimedelta", (10,)),
+    ("write_timezone", (0, 0)), ("write_guid", ()), ("str", ()), ("unraisable_str", ()), ("bytes", ()),
+    ("create_fast_list", (0,)),
+    ("read_bool", (True,)), ("read_long", (2**70,)), ("read_double", (0.5,)), ("read_decimal", (decimal.Decimal(1),)),
+    ("read_decimal_tuple", (decimal.DecimalTuple(0, (1,), 0),)), ("read_datetime", (dt.datetime(2000, 1, 1),)),
+    ("read_date", (dt.date(2000, 1, 1),)), ("read_time", (dt.time(1),)), ("read_timedelta", (dt.timedelta(1),)),
+    ("read_guid", (uuid.UUID(int=1),)), ("read_buffer", (b"x",)),
+])
+def test_callbacks_fail_at_once_while_an_error_is_pending(tt, entry, args):
+    pending = LookupError("the first failure")
+    built, left = tt.with_pending(pending, entry, *args)
+    assert left is pending
+    if entry.startswith("read_"):
+        assert built == (None if entry == "read_guid" else -1 if entry == "read_bool" else 0)
+    else:
+        assert built is None
+
+
+@pytest.mark.parametrize("entry, type_name", [
+    ("write_tpo", "Zorvik.Gis.TestDerived"), ("try_write_tpo", "Zorvik.Gis.TestValue"),
+    ("write_clr_ilist", "System.Collections.ArrayList"), ("write_clr_arrlist", "System.Collections.ArrayList"),
+    ("write_clr_array", "System.Object[]"),
+])
+def test_wrapper_builders_release_the_handle_while_an_error_is_pending(clr, entry, type_name):
+    struct = type_name == "Zorvik.Gis.TestValue"
+    clr.tt.try_write_tpo(clr.new(type_name, struct=struct))  # the type key is known from then on
+    h = clr.new(type_name, struct=struct)
+    pending = LookupError("the first failure")
+    assert clr.tt.with_pending(pending, entry, h, clr.standin.type_key_of(type_name)) == (None, pending)
+    assert not clr.standin.is_live(h)

@@ -4,6 +4,7 @@ Anything that loads a wrapper library runs in a subprocess, so that the test pro
 state for the tests that import zorvik.gis."""
 
 import ctypes
+import gc
 import os
 import subprocess
 import sys
@@ -284,3 +285,67 @@ def test_control_module_puts_the_interop_library_in_the_global_scope():
     process = ctypes.CDLL(None)
     assert ctypes.cast(process.standin_release_handle, ctypes.c_void_p).value == \
         ctypes.cast(interop.standin_release_handle, ctypes.c_void_p).value
+
+
+# ---- .NET-like answers of the stand-in delegates ----------------------------------------------
+
+NESTED_CHILD = """
+import sys
+import zorvik.gis._testtypes as tt
+def nested(depth):
+    top = inner = []
+    for _ in range(depth):
+        inner.append([])
+        inner = inner[0]
+    return top
+value = @VALUE@
+try:
+    echo = tt.echo("object", value)
+    print("SAME" if echo == value else "CHANGED")
+except RecursionError:
+    print("STOPPED")
+except RuntimeError as e:
+    print("STOPPED" if str(e).startswith("Proxy error(System.InsufficientExecutionStackException): ") else repr(e))
+"""
+
+
+@pytest.mark.parametrize("value, outcome", [
+    ("nested(500)", "SAME"),
+    ("nested(100000)", "STOPPED"),
+    ("[1, 2]; value.append(value)", "STOPPED"),
+])
+def test_echo_of_nested_lists_stops_before_the_stack_runs_out(run_python, value, outcome):
+    r = run_python(NESTED_CHILD.replace("@VALUE@", value))
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == [outcome]
+
+
+def test_unsigned_64_bit_list_elements_round_trip(clr):
+    values = [2**64 - 1, 2**63, 2**63 - 1, -2**63, 2**32, -1, 0]
+    items = clr.tt.make("arrlist", values)
+    assert list(items) == values and items[0] == 2**64 - 1
+    assert 2**64 - 1 in items and items.index(2**63) == 1
+    items[6] = 2**64 - 2
+    assert items[6] == 2**64 - 2
+
+
+def test_echo_of_a_handle_dotnet_no_longer_knows_raises(clr):
+    h = clr.new("Zorvik.Gis.TestBase")
+    w = clr.tt.wrap(clr.tt.TestBase, h)
+    clr.standin.release(h)  # gone on the .NET side while the wrapper still holds it
+    with pytest.raises(RuntimeError, match=r"^Proxy error\(System.ObjectDisposedException\): "):
+        clr.tt.echo("object", w)
+    del w
+    gc.collect()
+    faults = clr.standin.faults()
+    clr.standin.clear_faults()
+    assert [f.split(" 0x")[0] for f in faults] == ["use of released handle", "second release of released handle"]
+
+
+def test_registered_type_reports_a_failed_release(clr):
+    h = clr.new("Zorvik.Gis.TestDerived")
+    clr.standin.set_throw(EXCHANGE, "FreeInstance", "System.InvalidOperationException", "held")
+    with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): held$"):
+        clr.tt.registered_type(h)
+    clr.standin.clear_throw(EXCHANGE, "FreeInstance")
+    clr.standin.release(h)

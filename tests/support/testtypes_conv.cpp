@@ -7,6 +7,7 @@
 //   by_ref(list) / nullable(v) / version(v) / timezone(name, ticks) / fill_bytes(b)
 //   olist / oseq / ucol / iter_step / enumerate / read_sequence / read_buffer / rawio / copy_stream:
 //                                .NET using Python objects through the callback tables
+//   with_pending(exc, entry, *args) a read, write or builder callback called with `exc` pending
 //   args_count, optional_ssize, long_check, has_length, has_iter: shared helpers
 //   DescrOwner, DescrDerived, DescrOther: types carrying the descriptors
 #define PY_SSIZE_T_CLEAN
@@ -16,8 +17,10 @@
 #include <map>
 #include <string>
 
+#include "core/callback_tables.h"
 #include "core/conversions.h"
 #include "core/descriptors.h"
+#include "core/string_builders.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"
@@ -432,6 +435,135 @@ PyObject* t_copy_stream(PyObject*, PyObject* args) {
   return f ? result(f(file, chunk)) : nullptr;
 }
 
+// ---- callbacks called while an error is pending ----
+
+// with_pending(exc, entry, *args) -> (what the callback gave, the exception pending afterwards):
+// `exc` is raised, then the callback is called as .NET calls it after a failed callback. Builders
+// give the object built or None; read entries give their status (the GUID read: None).
+//   write_tpo / try_write_tpo (handle, type_key), write_clr_ilist / _arrlist / _array (handle),
+//   write_<bool|long|ulong|longlong|ulonglong|double|char|datetimedelta> (number),
+//   write_date_time / write_date_time_offset / write_timezone (ticks, offset), write_decimal,
+//   write_guid, str, unraisable_str, bytes, create_fast_list (count),
+//   read_<bool|long|double|decimal|decimal_tuple|datetime|date|time|timedelta|guid|buffer> (obj)
+PyObject* t_with_pending(PyObject*, PyObject* args) {
+  PyObject* exc;
+  const char* name;
+  PyObject* a = Py_None;
+  PyObject* b = Py_None;
+  if (!PyArg_ParseTuple(args, "Os|OO", &exc, &name, &a, &b)) return nullptr;
+  if (!PyExceptionInstance_Check(exc)) {
+    PyErr_SetString(PyExc_TypeError, "an exception instance is required");
+    return nullptr;
+  }
+  const std::string n(name);
+  CallbackTableSet tables = get_all_py_wrapper_callbacks();
+  auto read = [&](int index) { return tables[0][index]; };
+  auto write = [&](int index) { return tables[1][index]; };
+  bool is_status = n.rfind("read_", 0) == 0;
+  long long number = 0, second = 0;  // the numbers of the write entries
+  void* handle = nullptr;
+  if (!is_status) {
+    const bool takes_handle = n.find("tpo") != std::string::npos || n.rfind("write_clr_", 0) == 0;
+    if (takes_handle) handle = PyLong_AsVoidPtr(a);
+    else if (PyLong_Check(a)) number = PyLong_AsLongLong(a);
+    if (PyLong_Check(b)) second = static_cast<long long>(PyLong_AsUnsignedLongLongMask(b));
+    if (PyErr_Occurred()) return nullptr;
+  }
+
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc)), exc);
+  PyObject* built = nullptr;
+  int64_t status = 0;
+  static const char16_t units[] = u"ab";
+  static const uint8_t bytes[] = {1, 2};
+  ClrDecimal decimal{0, 0, 0, 0};
+  ClrGuid guid{};
+  if (n == "write_tpo") {
+    built = reinterpret_cast<PyObject* (*)(void*, uint64_t)>(write(0))(handle, static_cast<uint64_t>(second));
+  } else if (n == "try_write_tpo") {
+    PyObject* out = Py_Ellipsis;
+    const int r = reinterpret_cast<int (*)(void*, uint64_t, PyObject**)>(tables[3][0])(
+        handle, static_cast<uint64_t>(second), &out);
+    built = r == 1 ? out : nullptr;
+  } else if (n == "write_clr_ilist" || n == "write_clr_arrlist" || n == "write_clr_array") {
+    const int index = n == "write_clr_ilist" ? 8 : n == "write_clr_arrlist" ? 9 : 10;
+    built = reinterpret_cast<PyObject* (*)(void*)>(tables[6][index])(handle);
+  } else if (n == "write_bool") {
+    built = reinterpret_cast<PyObject* (*)(uint8_t)>(write(1))(static_cast<uint8_t>(number));
+  } else if (n == "write_long") {
+    built = reinterpret_cast<PyObject* (*)(int32_t)>(write(2))(static_cast<int32_t>(number));
+  } else if (n == "write_ulong") {
+    built = reinterpret_cast<PyObject* (*)(uint32_t)>(write(3))(static_cast<uint32_t>(number));
+  } else if (n == "write_longlong") {
+    built = reinterpret_cast<PyObject* (*)(int64_t)>(write(4))(number);
+  } else if (n == "write_ulonglong") {
+    built = reinterpret_cast<PyObject* (*)(uint64_t)>(write(5))(static_cast<uint64_t>(number));
+  } else if (n == "write_double") {
+    built = reinterpret_cast<PyObject* (*)(double)>(write(6))(static_cast<double>(number));
+  } else if (n == "write_decimal") {
+    built = reinterpret_cast<PyObject* (*)(const ClrDecimal*)>(write(7))(&decimal);
+  } else if (n == "write_date_time" || n == "write_date_time_offset") {
+    built = reinterpret_cast<PyObject* (*)(int64_t, int64_t)>(write(n == "write_date_time" ? 8 : 9))(number, second);
+  } else if (n == "write_datetimedelta") {
+    built = reinterpret_cast<PyObject* (*)(int64_t)>(write(10))(number);
+  } else if (n == "write_timezone") {
+    built = reinterpret_cast<PyObject* (*)(const char16_t*, int32_t, int64_t)>(write(11))(units, 2, second);
+  } else if (n == "write_guid") {
+    built = reinterpret_cast<PyObject* (*)(const ClrGuid*)>(write(12))(&guid);
+  } else if (n == "write_char") {
+    built = reinterpret_cast<PyObject* (*)(uint16_t)>(write(13))(static_cast<uint16_t>(number));
+  } else if (n == "str") {
+    built = fn_conv_clr_string_to_py_string(units, 2);
+  } else if (n == "unraisable_str") {
+    built = fn_conv_clr_string_to_py_unraisable(units, 2);
+  } else if (n == "bytes") {
+    built = fn_conv_clr_bytes_to_py_bytes(bytes, 2);
+  } else if (n == "create_fast_list") {
+    PyObject* list = Py_Ellipsis;
+    reinterpret_cast<PyObject** (*)(int32_t, PyObject**)>(tables[5][8])(static_cast<int32_t>(number), &list);
+    built = list;
+  } else if (n == "read_bool") {
+    status = reinterpret_cast<int32_t (*)(PyObject*)>(read(1))(a);
+  } else if (n == "read_long") {
+    int64_t v = 0;
+    status = reinterpret_cast<int32_t (*)(PyObject*, int64_t*)>(read(2))(a, &v);
+  } else if (n == "read_double") {
+    double v = 0;
+    status = reinterpret_cast<int32_t (*)(PyObject*, double*)>(read(3))(a, &v);
+  } else if (n == "read_decimal" || n == "read_decimal_tuple") {
+    status = reinterpret_cast<int32_t (*)(PyObject*, ClrDecimal*)>(read(n == "read_decimal" ? 4 : 5))(a, &decimal);
+  } else if (n == "read_datetime" || n == "read_time") {
+    ClrDateTimePair p{0, 0};
+    status = reinterpret_cast<int32_t (*)(PyObject*, ClrDateTimePair*)>(read(n == "read_datetime" ? 6 : 8))(a, &p);
+  } else if (n == "read_date" || n == "read_timedelta") {
+    int64_t v = 0;
+    status = reinterpret_cast<int32_t (*)(PyObject*, int64_t*)>(read(n == "read_date" ? 7 : 9))(a, &v);
+  } else if (n == "read_guid") {
+    reinterpret_cast<void (*)(PyObject*, ClrGuid*)>(read(10))(a, &guid);
+    is_status = false;
+  } else if (n == "read_buffer") {
+    Py_buffer view;
+    std::memset(&view, 0, sizeof view);
+    PyBytesArg record{0, -1, nullptr};
+    status = reinterpret_cast<int32_t (*)(PyObject*, Py_buffer*, PyBytesArg*)>(tables[2][2])(a, &view, &record);
+    if (record.view_held) PyBuffer_Release(&view);
+  } else {
+    PyErr_Clear();
+    PyErr_Format(PyExc_ValueError, "no entry '%s'", name);
+    return nullptr;
+  }
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  PyObject* given = is_status ? PyLong_FromLongLong(status) : built ? built : new_ref(Py_None);
+  if (!given) {
+    Py_XDECREF(value);
+    return nullptr;
+  }
+  return Py_BuildValue("(NN)", given, value ? value : new_ref(Py_None));
+}
+
 // ---- benchmark pair: a str through .NET and back, and a plain function returning its argument ----
 
 PyObject* t_echo_string(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -630,6 +762,7 @@ MethodRegistrar conv_methods[] = {
     MethodRegistrar({"read_buffer", t_read_buffer, METH_O, "read_buffer(obj)"}),
     MethodRegistrar({"rawio", FN(t_rawio), METH_VARARGS | METH_KEYWORDS, "rawio(entry, file, a=0, b=0, data=None, pending=None)"}),
     MethodRegistrar({"copy_stream", t_copy_stream, METH_VARARGS, "copy_stream(file, chunk)"}),
+    MethodRegistrar({"with_pending", t_with_pending, METH_VARARGS, "with_pending(exc, entry, *args)"}),
     MethodRegistrar({"echo_string", FN(t_echo_string), METH_VARARGS | METH_KEYWORDS, "echo_string(value)"}),
     MethodRegistrar({"identity", t_identity, METH_O, "identity(value): the value itself"}),
     MethodRegistrar({"identity_parsed", FN(t_identity_parsed), METH_VARARGS | METH_KEYWORDS,

@@ -268,10 +268,8 @@ PyObject* typed_call(PyObject* args, int which) {
   }
   PyTypeObject* type = get_py_type_object_by_obj(out.handle, out.type_key);
   if (out.handle != nullptr) ExchangeHost::get_instance().free_instance(out.handle);  // a query only
-  if (type == nullptr) {
-    if (PyErr_Occurred()) return nullptr;
-    Py_RETURN_NONE;
-  }
+  if (PyErr_Occurred()) return nullptr;  // the lookup or the release failed
+  if (type == nullptr) Py_RETURN_NONE;
   Py_INCREF(type);
   return reinterpret_cast<PyObject*>(type);
 }
