@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bridge_abi.h"
+#include "abi/bridge_abi.h"
 #include "host/dynamic_library.h"
 
 namespace zorvik {

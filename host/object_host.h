@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/bridge_abi.h"
+#include "abi/bridge_abi.h"
 
 namespace zorvik {
 

@@ -9,7 +9,7 @@ import emit_util as U
 def emit_header(ns):
     lines = [U.header("model/%s" % ns.file, "declarations of %s" % ns.module),
              "#pragma once", "", "#include <Python.h>", "", "#include <string>", "",
-             '#include "core/clr_records.h"', '#include "core/host_state.h"', "", "namespace zorvik {", ""]
+             '#include "abi/clr_records.h"', '#include "core/object/host_state.h"', "", "namespace zorvik {", ""]
     for t in ns.types:
         lines.append("// %s (%s)" % (t.full_name, t.kind))
         lines.append("extern PyTypeObject %s;" % t.type_object)
@@ -27,8 +27,8 @@ def emit_header(ns):
 
 def emit_type_source(ns, t):
     lines = [U.header("model/%s" % ns.file, t.full_name), ""]
-    for inc in ["core/delegate_host.h", "core/generic_elements.h", "core/generic_host.h", "core/interop_common.h",
-                "core/object_model.h", "generated/%s/%s.h" % (ns.key, ns.key)]:
+    for inc in ["core/families/delegate_host.h", "core/families/generic_elements.h", "core/families/generic_host.h", "core/families/wrapper_common.h",
+                "core/object/object_model.h", "generated/%s/%s.h" % (ns.key, ns.key)]:
         lines.append('#include "%s"' % inc)
     lines += ["", "namespace zorvik {", "namespace {", ""]
     dsc = "cs_dsc_" + t.cid

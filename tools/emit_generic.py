@@ -6,7 +6,7 @@ import emit_util as U
 
 
 def element_traits(m, e):
-    """The MoveNext result traits of element `e` (core/generic_enumerable.h)."""
+    """The MoveNext result traits of element `e` (core/families/generic_enumerable.h)."""
     cat = e.category
     if cat in ("class", "struct"):
         return "GnElHandle<&%s>" % e.wrapped.result_converter
@@ -47,7 +47,7 @@ def emit_header(m):
     out = [U.header("model/generic.json"),
            "// Generic wrapper functions and types that other generated sources and the binding core use.",
            "#pragma once", "", "#include <Python.h>", "", "#include <cstdint>", "#include <string>", "",
-           "#include \"core/host_state.h\"", "", "namespace zorvik {", ""]
+           "#include \"core/object/host_state.h\"", "", "namespace zorvik {", ""]
     out.append("// Type objects (creation order).")
     for t in m.types:
         out.append("extern PyTypeObject %s;" % t.type_object)
@@ -88,20 +88,20 @@ def emit_element_source(m, h):
     iter_type = m.generic_type("Iter", h)
     iterable_host = m.host("Iterable", h)
     lines = [U.header("model/generic.json", "element hash %s (%s)" % (h, type_comment(m, e))), ""]
-    includes = {"core/delegate_host.h", "core/generic_host.h", "generated/generic/generic.h"}
+    includes = {"core/families/delegate_host.h", "core/families/generic_host.h", "generated/generic/generic.h"}
     if types:
-        includes |= {"core/generic_type.h", "core/generic_enumerable.h", "core/interop_common.h",
-                     "core/interop_types.h", "core/object_model.h"}
+        includes |= {"core/families/generic_type.h", "core/families/generic_enumerable.h", "core/families/wrapper_common.h",
+                     "core/interop/interop_types.h", "core/object/object_model.h"}
     if any(s.chain for s in states):
-        includes.add("core/interop_types.h")
+        includes.add("core/interop/interop_types.h")
     conv_kinds = [k for k, hs in m.converters.items() if h in hs]
     if conv_kinds or (iter_type is not None):
-        includes.add("core/generic_enumerable.h")
+        includes.add("core/families/generic_enumerable.h")
     pyiter = [i for i, x in m.pyiter_tables() if x == h]
     if e.wrapped is not None and (iter_type is not None or pyiter):
         includes.add("generated/%s/%s.h" % (U.ns_key(e.wrapped), U.ns_key(e.wrapped)))
     if pyiter and e.category in ("string", "object", "int32", "int64", "double", "float32"):
-        includes.add("core/conversions.h")
+        includes.add("core/convert/conversions.h")
     for inc in sorted(includes):
         lines.append('#include "%s"' % inc)
     lines += ["", "namespace zorvik {", "namespace {", ""]
@@ -237,7 +237,7 @@ def emit_converter(m, kind_key, h):
 def emit_module(m):
     lines = [U.header("model/generic.json", "the module zorvik.gis._wrpgen._generic"), ""]
     element_types = [t for t in m.wrapped.values() if t.minimal]
-    includes = ["core/callback_tables.h", "core/generic_module.h", "core/interop_types.h", "core/module_init.h",
+    includes = ["core/callbacks/callback_tables.h", "core/families/generic_module.h", "core/interop/interop_types.h", "core/startup/module_init.h",
                 "generated/generic/generic.h"]
     for key in sorted({U.ns_key(t) for t in element_types}):
         includes.append("generated/%s/%s.h" % (key, key))

@@ -19,7 +19,7 @@
 //                               "is_domain_initialized <rc>", "shutdown <rc>",
 //                               "create_delegate <assembly> <type> <member> <rc>".
 //   ZORVIK_STANDIN_INIT_RESULT  the failure code of the init_fails variant.
-#include "host/bridge_abi.h"
+#include "abi/bridge_abi.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

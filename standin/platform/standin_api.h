@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/bridge_abi.h"
-#include "core/clr_records.h"
+#include "abi/bridge_abi.h"
+#include "abi/clr_records.h"
 
 namespace standin {
 

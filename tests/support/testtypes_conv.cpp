@@ -17,10 +17,10 @@
 #include <map>
 #include <string>
 
-#include "core/callback_tables.h"
-#include "core/conversions.h"
-#include "core/descriptors.h"
-#include "core/string_builders.h"
+#include "core/callbacks/callback_tables.h"
+#include "core/convert/conversions.h"
+#include "core/object/descriptors.h"
+#include "core/convert/string_builders.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/callback_tables.h"
-#include "core/object_model.h"
+#include "core/callbacks/callback_tables.h"
+#include "core/object/object_model.h"
 #include "generated/generic/generic.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"

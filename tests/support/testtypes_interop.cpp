@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/conversions.h"
-#include "core/interop_types.h"
-#include "core/object_model.h"
+#include "core/convert/conversions.h"
+#include "core/interop/interop_types.h"
+#include "core/object/object_model.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"

@@ -1,0 +1,69 @@
+// Callbacks through which .NET uses the Python objects it was given during a delegate call:
+// buffers, iterators, untyped collections, object lists and sequences, and raw I/O objects.
+// Status values: item access 0 / -2 IndexError / -1 error; searches 1 / 0 / -1; index searches
+// index / -1 not found / -2 error; iteration 0 item / 1 end / 2 error. The exception stays set.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+
+#include "abi/clr_records.h"
+
+namespace zorvik {
+
+// Buffers
+int32_t fn_get_sizeof_py_byffer();
+int32_t fn_create_py_byffer(Py_buffer* view);
+void fn_release_py_buffer(Py_buffer* view);
+
+// Iterator
+int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg);
+
+// Untyped collections
+int32_t fn_clbk_ucol_list_length(PyObject* list);
+int64_t fn_clbk_ucol_list_longlength(PyObject* list);
+int32_t fn_clbk_ucol_remove_at(PyObject* obj, int32_t index);
+int32_t fn_clbk_ucol_clear(PyObject* obj);
+int32_t fn_clbk_ucol_sequence_length(PyObject* seq);
+int64_t fn_clbk_ucol_sequence_longlength(PyObject* seq);
+PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj);
+int32_t fn_clbk_ucol_object_length(PyObject* obj);
+PyObject** fn_clbk_ucol_create_fast_list(int32_t count, PyObject** list);
+PyObject** fn_clbk_ucol_create_fast_longlist(int64_t count, PyObject** list);
+int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t* count, const uint16_t** units);
+
+// Object lists (values are consumed)
+int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* arg);
+int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* value);
+int32_t fn_clbk_olist_add(PyObject* list, PyObject* value);
+int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* value);
+int32_t fn_clbk_olist_remove(PyObject* obj, PyObject* value);
+int32_t fn_clbk_olist_contains(PyObject* obj, PyObject* value);
+int32_t fn_clbk_olist_index_of(PyObject* obj, PyObject* value);
+void fn_clbk_olist_set_fast_item(PyObject** items, int32_t index, PyObject* value);
+PyObject* fn_clbk_olist_write_clr_ilist(void* handle);
+PyObject* fn_clbk_olist_write_clr_arrlist(void* handle);
+PyObject* fn_clbk_olist_write_clr_array(void* handle);
+
+// Object sequences (values are consumed)
+int32_t fn_clbk_oseq_get_item(PyObject* seq, int32_t index, VariantArg* arg);
+int32_t fn_clbk_oseq_contains(PyObject* seq, PyObject* value);
+int32_t fn_clbk_oseq_index_of(PyObject* seq, PyObject* value);
+
+// Raw I/O over Python file objects
+int32_t fn_clbk_rawio_write(PyObject* file, const uint8_t* data, int32_t count);
+int32_t fn_clbk_rawio_write_byte(PyObject* file, int32_t value);
+int32_t fn_clbk_rawio_read(PyObject* file, uint8_t* data, int32_t count);
+int32_t fn_clbk_rawio_readbyte(PyObject* file);
+int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence);
+int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t length);
+int32_t fn_clbk_rawio_flush(PyObject* file);
+void fn_clbk_rawio_close(PyObject* file);
+int32_t fn_clbk_rawio_readable(PyObject* file);
+int32_t fn_clbk_rawio_writable(PyObject* file);
+int32_t fn_clbk_rawio_seekable(PyObject* file);
+int64_t fn_clbk_rawio_tell(PyObject* file);
+int64_t fn_clbk_rawio_length(PyObject* file);
+
+}  // namespace zorvik

@@ -1,0 +1,61 @@
+#include "core/convert/string_builders.h"
+
+#include <new>
+
+#include "core/callbacks/callback_tables.h"
+#include "core/py/identifiers.h"
+
+namespace zorvik {
+
+std::u16string* fn_create_u16_buffer(const char16_t* units, int32_t count) {
+  try {
+    if (units == nullptr || count <= 0) return new std::u16string();
+    return new std::u16string(units, static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The builders fail at once when an error is already pending: .NET may go on after a failed
+// callback, and that error is the one the caller must see.
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) {
+  static const char16_t empty = 0;
+  if (PyErr_Occurred()) return nullptr;
+  if (units == nullptr || count <= 0) {
+    units = &empty;
+    count = 0;
+  }
+  int byteorder = -1;  // little-endian; a leading U+FEFF stays a character
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), static_cast<Py_ssize_t>(count) * 2,
+                               nullptr, &byteorder);
+}
+
+PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* units, int32_t count) {
+  if (PyErr_Occurred()) return nullptr;  // not this builder's failure: nothing to report
+  PyObject* str = fn_conv_clr_string_to_py_string(units, count);
+  if (str == nullptr && PyErr_Occurred()) PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
+  return str;
+}
+
+PyObject* fn_conv_clr_bytes_to_py_bytes(const uint8_t* data, int32_t count) {
+  if (PyErr_Occurred()) return nullptr;
+  if (data == nullptr) count = 0;
+  return PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(data), count);
+}
+
+PyObject* fn_get_py_none() {
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+
+void fn_xinc_ref(PyObject* obj) { Py_XINCREF(obj); }
+
+void fn_xdec_ref(PyObject* obj) { Py_XDECREF(obj); }
+
+void* const m_py_obj_api_callbacks[3] = {
+    reinterpret_cast<void*>(&fn_get_py_none),
+    reinterpret_cast<void*>(&fn_xinc_ref),
+    reinterpret_cast<void*>(&fn_xdec_ref),
+};
+
+}  // namespace zorvik

@@ -1,0 +1,184 @@
+// Cast members of the common and generic wrapper types: _type_of, _cast_to, _cast_as, _cast_from,
+// _is_assignable and _reinterpret_obj, over a host (btp_* delegates), the type's aggregate host
+// state and the type itself.
+//
+// The kinds differ only in how _cast_as and _is_assignable hand the value to .NET (an ArgKind
+// below) and in _reinterpret_obj, which interface kinds always refuse and class kinds ask .NET for.
+//
+// PyWrpInterfaceCasts and PyWrpClassCasts gather the members of the _interop types; the generic
+// types list them through ZORVIK_GN_CAST_METHODS (core/generic_type.h).
+#pragma once
+
+#include <Python.h>
+
+#include "abi/clr_records.h"
+#include "core/object/host_state.h"
+#include "core/object/object_model.h"
+#include "core/startup/siblings.h"
+
+namespace zorvik {
+
+using PyWrpHostStateFn = const PyHostState& (*)();
+
+// ---- how a value is handed to btp_cast_as and btp_is_assignable ----
+
+// None or a host-marked wrapper, as its record (_cast_as of the _interop types).
+struct PyWrpAnyRecordArg {
+  using type = VariantArg;
+  static bool accept(PyObject* obj, VariantArg* out) { return fn_conv_py_obj_to_clr_gen_handle(obj, out); }
+  static const VariantArg* pass(const VariantArg& arg) { return &arg; }
+};
+
+// A host-marked wrapper, as its record (interface kinds).
+struct PyWrpRecordArg {
+  using type = VariantArg;
+  static bool accept(PyObject* obj, VariantArg* out) { return fn_conv_py_obj_to_clr_gen_not_null_handle(obj, out); }
+  static const VariantArg* pass(const VariantArg& arg) { return &arg; }
+};
+
+// A reference-type wrapper, as its bare handle (generic class kinds).
+struct PyWrpRefHandleArg {
+  using type = void*;
+  static bool accept(PyObject* obj, void** out) { return fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, out); }
+  static void* pass(void* handle) { return handle; }
+};
+
+// A host-marked wrapper, as its bare handle (_is_assignable of the _interop class kinds).
+// RequireHandle: a wrapper without a handle is not accepted.
+template <bool RequireHandle>
+struct PyWrpMarkedHandleArg {
+  using type = VariantArg;
+  static bool accept(PyObject* obj, VariantArg* out) {
+    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, out)) return false;
+    return !RequireHandle || out->value != nullptr;
+  }
+  static void* pass(const VariantArg& arg) { return arg.value; }
+};
+
+// ---- the members ----
+
+// The cast result of a cast delegate's status and out handle: an error pending fails, 0 is no
+// cast, any other status wraps the handle as `type` itself (None for a null handle).
+inline PyObject* fn_cast_result(int32_t status, void* out, PyTypeObject* type) {
+  if (PyErr_Occurred()) {
+    // .NET failed (status -1 normally); a handle it gave anyway is ours to release.
+    if (out != nullptr) PyTrPinHandle_Release(out);
+    return nullptr;
+  }
+  if (status == 0) return PyShCastOpResult_New(0, nullptr);
+  PyObject* obj = fn_conv_clr_clsobj_to_py_clsobj(out, type);
+  if (obj == nullptr) {
+    if (PyErr_Occurred()) return nullptr;
+    return PyShCastOpResult_New(status, nullptr);
+  }
+  PyObject* result = PyShCastOpResult_New(status, obj);
+  Py_DECREF(obj);
+  return result;
+}
+
+template <typename Host, PyWrpHostStateFn State>
+PyObject* fn_cast_type_of(PyObject*, PyObject*) {
+  if (State().raise_if_not_valid()) return nullptr;
+  void* out = nullptr;
+  if (Host::get_instance()->btp_type_of(&out) == 0 && PyErr_Occurred()) return nullptr;
+  return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+}
+
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
+PyObject* fn_cast_to(PyObject*, PyObject* value) {
+  if (State().raise_if_not_valid()) return nullptr;
+  VariantArg arg{0, nullptr};
+  if (!fn_conv_py_obj_to_clr_gen_handle(value, &arg)) return PyShCastOpResult_New(0, nullptr);
+  void* out = nullptr;
+  const int32_t status = Host::get_instance()->btp_cast_to(&arg, &out);
+  return fn_cast_result(status, out, Type);
+}
+
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type, typename ArgKind>
+PyObject* fn_cast_as(PyObject*, PyObject* value) {
+  if (State().raise_if_not_valid()) return nullptr;
+  typename ArgKind::type arg{};
+  if (!ArgKind::accept(value, &arg)) return PyShCastOpResult_New(0, nullptr);
+  void* out = nullptr;
+  const int32_t status = Host::get_instance()->btp_cast_as(ArgKind::pass(arg), &out);
+  return fn_cast_result(status, out, Type);
+}
+
+// _cast_from: always the empty cast result.
+inline PyObject* fn_cast_from(PyObject*, PyObject*) { return PyShCastOpResult_New(0, nullptr); }
+
+template <typename Host, PyWrpHostStateFn State, typename ArgKind>
+PyObject* fn_cast_is_assignable(PyObject*, PyObject* value) {
+  if (State().raise_if_not_valid()) return nullptr;
+  typename ArgKind::type arg{};
+  if (!ArgKind::accept(value, &arg)) Py_RETURN_FALSE;
+  const int32_t assignable = Host::get_instance()->btp_is_assignable(ArgKind::pass(arg));
+  if (PyErr_Occurred()) return nullptr;
+  return PyBool_FromLong(assignable != 0);
+}
+
+// Interface kinds: TypeError "cannot convert from  '...' to '...'".
+template <PyTypeObject* Type>
+PyObject* fn_cast_reinterpret_refused(PyObject*, PyObject* value) {
+  PyErr_Format(PyExc_TypeError, "cannot convert from  '%.100s' to '%.100s'", Py_TYPE(value)->tp_name, Type->tp_name);
+  return nullptr;
+}
+
+// Class kinds: the .NET object behind `value` seen as this type; a new instance, not a cast result.
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
+PyObject* fn_cast_reinterpret_obj(PyObject*, PyObject* value) {
+  if (State().raise_if_not_valid()) return nullptr;
+  void* object = nullptr;
+  if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
+      !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &object)) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+                 Py_TYPE(value)->tp_name);
+    return nullptr;
+  }
+  // A zero result is a failure only with an error pending; a handle given with an error is released.
+  void* out = nullptr;
+  Host::get_instance()->btp_reinterpret_obj(object, &out);
+  if (PyErr_Occurred()) {
+    if (out != nullptr) PyTrPinHandle_Release(out);
+    return nullptr;
+  }
+  return fn_conv_clr_clsobj_to_py_clsobj(out, Type);
+}
+
+// ---- the _interop kinds ----
+
+// Interface kinds: the value goes to .NET as its record; _reinterpret_obj is always refused.
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
+struct PyWrpInterfaceCasts {
+  static constexpr auto type_of = &fn_cast_type_of<Host, State>;
+  static constexpr auto cast_to = &fn_cast_to<Host, State, Type>;
+  static constexpr auto cast_as = &fn_cast_as<Host, State, Type, PyWrpAnyRecordArg>;
+  static constexpr auto cast_from = &fn_cast_from;
+  static constexpr auto is_assignable = &fn_cast_is_assignable<Host, State, PyWrpRecordArg>;
+  static constexpr auto reinterpret_obj = &fn_cast_reinterpret_refused<Type>;
+};
+
+// Class kinds: assignability by handle; _reinterpret_obj asks .NET.
+// RequireHandle: a host-marked wrapper without a handle is not assignable (no .NET call).
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type, bool RequireHandle = false>
+struct PyWrpClassCasts {
+  static constexpr auto type_of = &fn_cast_type_of<Host, State>;
+  static constexpr auto cast_to = &fn_cast_to<Host, State, Type>;
+  static constexpr auto cast_as = &fn_cast_as<Host, State, Type, PyWrpAnyRecordArg>;
+  static constexpr auto cast_from = &fn_cast_from;
+  static constexpr auto is_assignable = &fn_cast_is_assignable<Host, State, PyWrpMarkedHandleArg<RequireHandle>>;
+  static constexpr auto reinterpret_obj = &fn_cast_reinterpret_obj<Host, State, Type>;
+};
+
+// Method-table entries of the cast members, in table order after get_type:
+// _type_of, _cast_to, _cast_from, _is_assignable, _reinterpret_obj, _cast_as.
+#define ZORVIK_CAST_METHOD_DEFS(Casts)                                                      \
+  {"_type_of", (PyCFunction)Casts::type_of, METH_NOARGS | METH_STATIC, nullptr},             \
+      {"_cast_to", (PyCFunction)Casts::cast_to, METH_O | METH_STATIC, nullptr},              \
+      {"_cast_from", (PyCFunction)Casts::cast_from, METH_O, nullptr},                        \
+      {"_is_assignable", (PyCFunction)Casts::is_assignable, METH_O | METH_STATIC, nullptr},  \
+      {"_reinterpret_obj", (PyCFunction)Casts::reinterpret_obj, METH_O | METH_STATIC, nullptr}, \
+      {"_cast_as", (PyCFunction)Casts::cast_as, METH_O | METH_STATIC, nullptr}
+
+}  // namespace zorvik

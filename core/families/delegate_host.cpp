@@ -1,0 +1,40 @@
+#include "core/families/delegate_host.h"
+
+#include "host/exchange_host.h"
+#include "host/host_environment.h"
+#include "host/utils.h"
+
+namespace zorvik {
+
+PyWrpHostBinder::PyWrpHostBinder(const char* type_name)
+    : type_name_(type_name), assembly_name_(ExchangeHost::get_instance().get_assembly_name()) {}
+
+bool PyWrpHostBinder::set_method_ptr(const HostEnvironment& environment, const char* member, void** slot) {
+  const int32_t code = environment.try_create_delegate(assembly_name_, type_name_, member, slot);
+  if (code == 0) return true;
+  error_msg_ = missing_method_error_message(assembly_name_, type_name_, member, code);
+  not_valid_ = true;
+  return false;
+}
+
+void PyWrpHostBinder::bind(void** slots, const char* const* names, size_t count) {
+  const HostEnvironment& environment = HostEnvironment::instance();
+  for (size_t i = 0; i < count; ++i)
+    if (!set_method_ptr(environment, names[i], &slots[i])) return;
+}
+
+PyHostState fn_build_aggregate_host_state(std::initializer_list<PyWrpValidityQuery> chain) {
+  PyHostState state;
+  bool own = true;
+  for (PyWrpValidityQuery query : chain) {
+    if (query(state.message)) {
+      state.not_valid = true;
+      state.referenced_not_initialized = !own;
+      break;
+    }
+    own = false;
+  }
+  return state;
+}
+
+}  // namespace zorvik

@@ -1,0 +1,187 @@
+// _IDisposableWrapper, _IterWrapper and _IterableWrapper: .NET IDisposable, IEnumerator and
+// IEnumerable objects.
+#include <Python.h>
+
+#include "core/families/wrapper_common.h"
+#include "core/interop/interop_hosts.h"
+#include "core/interop/interop_types.h"
+#include "core/object/mark_attrs.h"
+#include "core/object/object_model.h"
+#include "core/families/sequence_algorithms.h"
+#include "host/object_host.h"
+
+namespace zorvik {
+namespace {
+
+using DisposableCasts = PyWrpInterfaceCasts<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state,
+                                            &wrpPye_tyds_IDisposableWrapper>;
+using IterCasts =
+    PyWrpInterfaceCasts<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state, &wrpPye_tyds_IterWrapper>;
+using IterableCasts = PyWrpInterfaceCasts<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state,
+                                          &wrpPye_tyds_IterableWrapper>;
+
+bool is_python_iterator(PyObject* obj) {
+  const iternextfunc next = Py_TYPE(obj)->tp_iternext;
+  return next != nullptr && next != &_PyObject_NextNotImplemented;
+}
+
+bool is_python_iterable(PyObject* obj) { return PyShlObject_HasIter(obj); }
+
+int refuse(PyObject* obj, const char* format) {
+  PyErr_Format(PyExc_TypeError, format, Py_TYPE(obj)->tp_name);
+  return 0;
+}
+
+PyMethodDef wrpPygn_tymd_IDisposableWrapper[] = {
+    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+    {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(DisposableCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_IterWrapper[] = {
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(IterCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef wrpPye_tymd_IterableWrapper[] = {
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+    ZORVIK_CAST_METHOD_DEFS(IterableCasts),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+// ---- construction ----
+
+PyObject* wrpPye_tpsb_idisposable_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_idisposable_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_iter_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_iter_get_aggregate_host_state>(type, args, kwargs);
+}
+PyObject* wrpPye_tpsb_iterable_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return fn_gated_tp_new<&wrpPye_uafn_iterable_get_aggregate_host_state>(type, args, kwargs);
+}
+
+// ---- iteration ----
+
+PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
+  Py_INCREF(self);
+  return self;
+}
+
+PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
+  PyObject* item = nullptr;
+  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(handle, &item);
+  if (status == 0 && !PyErr_Occurred()) {
+    if (item != nullptr) return item;
+    Py_RETURN_NONE;  // a null .NET element
+  }
+  Py_XDECREF(item);
+  if (status == 1 && !PyErr_Occurred()) {
+    PyErr_SetNone(PyExc_StopIteration);
+    return nullptr;
+  }
+  return fn_seq_failed();
+}
+
+PyObject* wrpPye_bltp_iterable_iter(PyObject* self) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
+  PyObjectOutArg out{nullptr, 0};
+  const int32_t status = PyHost_ph_Iterable::get_instance()->get_enumerator(handle, &out);
+  if (status < 0 || PyErr_Occurred()) {
+    if (status >= 0 && out.handle != nullptr) PyTrPinHandle_Release(out.handle);
+    return fn_seq_failed();
+  }
+  return fn_conv_clr_ifcimpl_to_py_ifcimpl(out, &wrpPye_tyds_IterWrapper);
+}
+
+// ---- disposal ----
+
+// A with block does not start on an instance without a .NET object.
+PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject*) {
+  if (fn_clr_self_handle(self) == nullptr) return nullptr;
+  Py_INCREF(self);
+  return self;
+}
+
+PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
+  void* handle = fn_clr_self_handle(self);
+  if (handle == nullptr) return nullptr;
+  ObjectHost::get_instance().dispose(handle);
+  if (PyErr_Occurred()) return nullptr;
+  Py_RETURN_NONE;
+}
+
+// ---- argument converters ----
+
+int wrpPye_conv_py_to_clr_idisposable(PyObject* obj, VariantArg* arg) {
+  const int rc = fn_convert_interface<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr, nullptr);
+  return rc >= 0 ? rc : refuse(obj, "can't build IDisposable value from '%s'");
+}
+
+int wrpPye_conv_py_to_clr_iter(PyObject* obj, VariantArg* arg) {
+  const int rc = fn_convert_interface<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterWrapper, nullptr, &is_python_iterator);
+  return rc >= 0 ? rc : refuse(obj, "can't build IEnumerator value from '%s'");
+}
+
+int wrpPye_conv_py_to_clr_iterable(PyObject* obj, VariantArg* arg) {
+  const int rc = fn_convert_interface<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state>(
+      obj, arg, &wrpPye_tyds_IterableWrapper, nullptr, &is_python_iterable);
+  return rc >= 0 ? rc : refuse(obj, "can't build IEnumerable value from '%s'");
+}
+
+// ---- type objects ----
+
+PyTypeObject wrpPye_tyds_IDisposableWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IDisposableWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_methods = wrpPygn_tymd_IDisposableWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_idisposable_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_IterWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IterWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iter_iter,
+    .tp_iternext = wrpPye_bltp_iter_iternext,
+    .tp_methods = wrpPye_tymd_IterWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_iter_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_IterableWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.gis._wrpgen._interop._IterableWrapper",
+    .tp_basicsize = sizeof(PyClrObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_hash = wrapClrObject_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = wrpPye_tymd_IterableWrapper,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_iterable_tp_new,
+};
+
+}  // namespace zorvik

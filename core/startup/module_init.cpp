@@ -1,0 +1,107 @@
+// PyInit_gis: the start-up chain of zorvik.gis.
+#include "core/startup/module_init.h"
+
+#include "core/startup/clr_host_start.h"
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
+#include "core/startup/siblings.h"
+#include "core/startup/version_object.h"
+
+namespace zorvik {
+namespace {
+
+constexpr const char* kModuleName = "zorvik.gis";
+const char* const kHookPackages[] = {"gis", "quenby", "sendor", "ravlo", "mossik", "tarnel"};
+
+PyObject* get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
+  return fn_get_pyinstaller_hook_dirs(&wrpPy_mlds_45DC25F3_gis, kHookPackages, 6, "__pyinstaller");
+}
+
+PyMethodDef gis_methods[] = {
+    {"get_pyinstaller_hook_dirs", get_pyinstaller_hook_dirs, METH_NOARGS,
+     "Function required by PyInstaller. Returns paths to module\nPyInstaller hooks. Not intended to be called "
+     "explicitly.\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyObject* fail(int code) { return PyShlErr_ModulePyInitError(kModuleName, code); }
+
+PyObject* fail_releasing(PyObject* module, int code) {
+  PyShlErr_ModulePyInitError(kModuleName, code);
+  Py_DECREF(module);
+  return nullptr;
+}
+
+// Adds a version attribute (taking over `value`); -1 when it could not be made or added.
+int add_version_attr(PyObject* module, const char* name, PyObject* value) {
+  if (PyModule_AddObject(module, name, value) < 0) {
+    Py_XDECREF(value);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PyModuleDef wrpPy_mlds_45DC25F3_gis = {
+    PyModuleDef_HEAD_INIT, kModuleName, nullptr, -1, gis_methods, nullptr, nullptr, nullptr, nullptr,
+};
+
+PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* definition, const char* const* names, int count,
+                                       const char* folder_name) {
+  PyObject* module = PyState_FindModule(definition);
+  if (module == nullptr) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_SystemError, "module '%s' is not registered", definition->m_name);
+    return nullptr;
+  }
+  PyObject* file = PyModule_GetFilenameObject(module);
+  if (file == nullptr) return nullptr;
+  PyObject* os_path = PyImport_ImportModule("os.path");
+  if (os_path == nullptr) {
+    Py_DECREF(file);
+    return PyShlErr_UnableToImportModule("os.path");
+  }
+  PyObject* directory = PyObject_CallMethodObjArgs(os_path, PyWrpIdOsPath_DirName, file, nullptr);
+  Py_DECREF(file);
+  PyObject* join = directory != nullptr ? PyObject_GetAttr(os_path, PyWrpIdOsPath_Join) : nullptr;
+  Py_DECREF(os_path);
+  PyObject* list = join != nullptr ? PyList_New(count + 1) : nullptr;
+  for (int i = 0; list != nullptr && i <= count; ++i) {
+    PyObject* item = i == 0 ? PyObject_CallFunction(join, "Os", directory, folder_name)
+                            : PyObject_CallFunction(join, "Oss", directory, names[i - 1], folder_name);
+    if (item == nullptr) {
+      Py_CLEAR(list);
+      break;
+    }
+    PyList_SET_ITEM(list, i, item);
+  }
+  Py_XDECREF(join);
+  Py_XDECREF(directory);
+  return list;
+}
+
+}  // namespace zorvik
+
+using namespace zorvik;
+
+// Exported explicitly: before 3.9, PyMODINIT_FUNC leaves visibility to the compiler flags.
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_gis();
+
+PyMODINIT_FUNC PyInit_gis() {
+  if (fn_intern_identifiers() < 0) return nullptr;
+  if (wrpPyl_ciap_45DC25F3_gis() < 0) return fail(init_code::siblings);
+  if (fn_import_mossik_cast_result() < 0) return fail(init_code::mossik);
+  if (initialize_clr_host("", "WrpInterop.Zorvik.Gis", false, "zorvik", "gis") < 0) return fail(init_code::clr_host);
+
+  PyObject* module = wrpPy_mlit_45DC25F3_gis();
+  if (module == nullptr) return fail(init_code::root_module);
+  if (wrpPye_mlit_FFFFFFFF_common_wrappers(module) == nullptr) return fail_releasing(module, init_code::wrpgen_module);
+  if (PyShModule_AddType(module, &PyShVersionType, "_ModuleVersionType") < 0)
+    return fail_releasing(module, init_code::add_version_type);
+  if (add_version_attr(module, "VERSION", PyShVersionAttr_Create(26, 2, 0, 0, "26.2.0.0")) < 0)
+    return fail_releasing(module, init_code::add_version);
+  if (add_version_attr(module, "_BACKWARD_COMPATIBILITY_THRESHOLD", PyShVersionAttr_Create(22, 6, 0, 0, "22.6.0.0")) <
+      0)
+    return fail_releasing(module, init_code::add_threshold);
+  return module;
+}

@@ -1,0 +1,206 @@
+#include "core/startup/siblings.h"
+
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
+#include "core/startup/version_object.h"
+
+namespace zorvik {
+
+const int32_t RefVer_quenby_09723943[4] = {24, 5, 3, 0};
+const int32_t RefVer_sendor_C6067AD5[4] = {24, 5, 3, 0};
+const int32_t RefVer_ravlo_37FB89B0[4] = {24, 5, 3, 0};
+const int32_t RefVer_mossik_15FC0AB4[4] = {24, 5, 3, 0};
+
+PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_52DA2AC5_Color = nullptr;
+PyShCapsClrValueToPy wrpPyl_convcaps_clr_to_py_52DA2AC5_Color = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_318BC93D_Brush = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_7C757331_Pen = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_7C71CA59_Matrix = nullptr;
+PyShCapsClrValueToPy wrpPyl_convcaps_clr_to_py_EDE1485C_PointF = nullptr;
+PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_440538F9_Font = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_440538F9_Font = nullptr;
+PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_5A729016_Graphics = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_69488E53_StringFormat = nullptr;
+PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_8E29128D_TextureBrush = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_8E29128D_TextureBrush = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_359C4ED8_Object = nullptr;
+PyShCapsTranPyToClr wrpPyl_trancaps_py_to_clr_359C4ED8_Object = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_C08ECFAB_Type = nullptr;
+PyShCapsTranPyToClr wrpPyl_trancaps_py_to_clr_C08ECFAB_Type = nullptr;
+PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_738AFABA_Enum = nullptr;
+PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess = nullptr;
+
+PyShCastOpResultNewFn PyShCastOpResult_New = nullptr;
+
+namespace {
+
+// A version attribute of the expected layout (new reference), or null without an error set.
+PyObject* get_version_attr(PyObject* module, PyObject* name) {
+  PyObject* attr = PyObject_GetAttr(module, name);
+  if (attr == nullptr) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (!PyShVersionAttr_HasLayout(attr)) {
+    Py_DECREF(attr);
+    return nullptr;
+  }
+  return attr;
+}
+
+// Slots copied from one capsule table into globals.
+struct SlotCopy {
+  int slot;
+  void** target;
+};
+
+struct CapsuleSpec {
+  const char* name;
+  SlotCopy copies[2];
+  int count;
+};
+
+template <typename F>
+void** as_slot(F& global) {
+  return reinterpret_cast<void**>(&global);
+}
+
+struct SiblingSpec {
+  const char* module;
+  const int32_t* referenced;
+  const CapsuleSpec* capsules;
+  int capsule_count;
+};
+
+const CapsuleSpec kQuenbyCapsules[] = {
+    {"zorvik.quenby._C_APITV1_Color",
+     {{0, as_slot(wrpPyl_convcaps_py_to_clr_52DA2AC5_Color)}, {1, as_slot(wrpPyl_convcaps_clr_to_py_52DA2AC5_Color)}},
+     2},
+    {"zorvik.quenby._C_APIT_Brush", {{1, as_slot(wrpPyl_convcaps_clr_to_py_318BC93D_Brush)}}, 1},
+    {"zorvik.quenby._C_APIT_Pen", {{1, as_slot(wrpPyl_convcaps_clr_to_py_7C757331_Pen)}}, 1},
+    {"zorvik.quenby.drawing2d._C_APIT_GraphicsPath", {{1, as_slot(wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath)}},
+     1},
+    {"zorvik.quenby.drawing2d._C_APIT_Matrix", {{1, as_slot(wrpPyl_convcaps_clr_to_py_7C71CA59_Matrix)}}, 1},
+    {"zorvik.quenby._C_APITV1_PointF", {{1, as_slot(wrpPyl_convcaps_clr_to_py_EDE1485C_PointF)}}, 1},
+    {"zorvik.quenby._C_APIT_Font",
+     {{0, as_slot(wrpPyl_convcaps_py_to_clr_440538F9_Font)}, {1, as_slot(wrpPyl_convcaps_clr_to_py_440538F9_Font)}},
+     2},
+    {"zorvik.quenby._C_APIT_Graphics", {{0, as_slot(wrpPyl_convcaps_py_to_clr_5A729016_Graphics)}}, 1},
+    {"zorvik.quenby._C_APIT_StringFormat", {{1, as_slot(wrpPyl_convcaps_clr_to_py_69488E53_StringFormat)}}, 1},
+    {"zorvik.quenby._C_APIT_TextureBrush",
+     {{0, as_slot(wrpPyl_convcaps_py_to_clr_8E29128D_TextureBrush)},
+      {1, as_slot(wrpPyl_convcaps_clr_to_py_8E29128D_TextureBrush)}},
+     2},
+};
+
+const CapsuleSpec kSendorCapsules[] = {
+    {"zorvik.sendor._C_APIT_Object",
+     {{1, as_slot(wrpPyl_convcaps_clr_to_py_359C4ED8_Object)}, {2, as_slot(wrpPyl_trancaps_py_to_clr_359C4ED8_Object)}},
+     2},
+    {"zorvik.sendor._C_APIT_Type",
+     {{1, as_slot(wrpPyl_convcaps_clr_to_py_C08ECFAB_Type)}, {2, as_slot(wrpPyl_trancaps_py_to_clr_C08ECFAB_Type)}},
+     2},
+    {"zorvik.sendor._C_APIT_Enum", {{1, as_slot(wrpPyl_convcaps_clr_to_py_738AFABA_Enum)}}, 1},
+};
+
+const CapsuleSpec kRavloCapsules[] = {
+    {"zorvik.ravlo._C_APIT_FileAccess", {{0, as_slot(wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess)}}, 1},
+};
+
+const SiblingSpec kSiblings[] = {
+    {"zorvik.quenby", RefVer_quenby_09723943, kQuenbyCapsules, 10},
+    {"zorvik.sendor", RefVer_sendor_C6067AD5, kSendorCapsules, 3},
+    {"zorvik.ravlo", RefVer_ravlo_37FB89B0, kRavloCapsules, 1},
+};
+
+static_assert(sizeof(kQuenbyCapsules) / sizeof(kQuenbyCapsules[0]) == 10, "quenby capsules");
+static_assert(sizeof(kSendorCapsules) / sizeof(kSendorCapsules[0]) == 3, "sendor capsules");
+
+}  // namespace
+
+PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, const int32_t* referenced) {
+  PyObject* module = PyImport_ImportModule(name);
+  if (module == nullptr) return PyShlErr_DependencyImportError(name);
+
+  PyObject* version = get_version_attr(module, PyWrpIdOwn_Version);
+  if (version == nullptr) {
+    PyErr_Format(PyExc_ImportError,
+                 "Unable to import module dependencies. Cannot import the %s module. The %s module found does not "
+                 "have 'VERSION' attribute to check version compatibility.",
+                 name, name);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  if (PyShVersionAttr_Compare(referenced, version) == 1) {
+    PyErr_Format(PyExc_ImportError,
+                 "Unable to import module dependencies. Cannot import the %s module. The %s module found has a "
+                 "version ('%U') that is lower than the referenced version of that module ('%i.%i.%i.%i').",
+                 name, name, PyShVersionAttr_GetView(version), referenced[0], referenced[1], referenced[2],
+                 referenced[3]);
+    Py_DECREF(version);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  PyObject* threshold = get_version_attr(module, PyWrpIdOwn_BackwardCompatibilityThreshold);
+  if (threshold == nullptr) {
+    PyErr_Format(PyExc_ImportError,
+                 "Unable to import module dependencies. Cannot import the %s module. The %s module found does not "
+                 "have 'BACKWARD_COMPATIBILITY_THRESHOLD' attribute to check version compatibility.",
+                 name, name);
+    Py_DECREF(version);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  if (PyShVersionAttr_Compare(referenced, threshold) == -1) {
+    PyErr_Format(PyExc_ImportError,
+                 "Unable to import module dependencies. Cannot import the %s module. The installed version of the "
+                 "module ('%U') is not compatible with the referenced vesion of the module ('%i.%i.%i.%i'). The "
+                 "installed version of the module is not compatible with the module versions < '%U'. Update dendend "
+                 "module '%s' to a latest version.",
+                 name, PyShVersionAttr_GetView(version), referenced[0], referenced[1], referenced[2], referenced[3],
+                 PyShVersionAttr_GetView(threshold), importer);
+    Py_DECREF(threshold);
+    Py_DECREF(version);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  Py_DECREF(threshold);
+  Py_DECREF(version);
+  return module;
+}
+
+int wrpPyl_ciap_45DC25F3_gis() {
+  for (const SiblingSpec& sibling : kSiblings) {
+    PyObject* module = PyShImport_ImportRefModule("zorvik.gis", sibling.module, sibling.referenced);
+    if (module == nullptr) return -1;
+    for (int c = 0; c < sibling.capsule_count; ++c) {
+      const CapsuleSpec& capsule = sibling.capsules[c];
+      void* const* table = static_cast<void* const*>(PyCapsule_Import(capsule.name, 0));
+      if (table == nullptr) {
+        Py_DECREF(module);
+        PyShlErr_CapsuleImportError(capsule.name);
+        return -1;
+      }
+      for (int i = 0; i < capsule.count; ++i) *capsule.copies[i].target = table[capsule.copies[i].slot];
+    }
+    Py_DECREF(module);
+  }
+  return 0;
+}
+
+int fn_import_mossik_cast_result() {
+  PyObject* module = PyShImport_ImportRefModule("zorvik.gis", "zorvik.mossik", RefVer_mossik_15FC0AB4);
+  if (module == nullptr) return -1;
+  void* const* table = static_cast<void* const*>(PyCapsule_Import("zorvik.mossik._C_APIF", 0));
+  if (table == nullptr) {
+    Py_DECREF(module);
+    PyShlErr_CapsuleImportError("zorvik.mossik._C_APIF");
+    return -1;
+  }
+  PyShCastOpResult_New = reinterpret_cast<PyShCastOpResultNewFn>(table[0]);
+  Py_DECREF(module);
+  return 0;
+}
+
+}  // namespace zorvik
