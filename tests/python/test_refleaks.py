@@ -1,13 +1,18 @@
 """Reference leaks: each path runs a warm-up, then N more times, and the number of blocks the
 interpreter holds (sys.getallocatedblocks) may grow by less than BOUND. A leak of one object per
-call grows it by about N."""
+call grows it by about N. Under the debug interpreter every reference is counted: the total
+(sys.gettotalrefcount) may then move by at most REF_BOUND, and a leak of one reference per call
+moves it by N."""
 
 import array
+import collections
+import ctypes
 import datetime
 import decimal
 import enum
 import gc
 import io
+import re
 import sys
 import types
 import uuid
@@ -17,6 +22,8 @@ import pytest
 WARMUP = 50
 N = 2000
 BOUND = 400
+REF_BOUND = 20
+TOTAL_REFS = getattr(sys, "gettotalrefcount", None)  # debug interpreter only
 
 COORDINATE = "Zorvik.Gis.Common.Coordinate"
 FEATURE = "Zorvik.Gis.Features.Feature"
@@ -30,26 +37,34 @@ OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 SHARED = (None, True, False, Ellipsis, NotImplemented, 0, 1, "")
 
 
+Growth = collections.namedtuple("Growth", "blocks refs total")
+
+
 def growth(op, watch=()):
-    """(blocks grown, [reference count grown of each watched object]) over N calls."""
+    """Growth over N calls: blocks, [reference count of each watched object], and the total
+    reference count (None without the debug interpreter)."""
     watched = SHARED + tuple(watch)
     for _ in range(WARMUP):
         op()
     gc.collect()
-    before = sys.getallocatedblocks()
     counts = [sys.getrefcount(o) for o in watched]
+    before = sys.getallocatedblocks()
+    total = TOTAL_REFS() if TOTAL_REFS else 0
     for _ in range(N):
         op()
     gc.collect()
-    return (sys.getallocatedblocks() - before,
-            [sys.getrefcount(o) - c for o, c in zip(watched, counts)])
+    total = TOTAL_REFS() - total if TOTAL_REFS else None
+    return Growth(sys.getallocatedblocks() - before, [sys.getrefcount(o) - c for o, c in zip(watched, counts)],
+                  total)
 
 
 def assert_no_leak(op, watch=()):
-    grown, refs = growth(op, watch)
-    assert grown < BOUND, "grew by %d blocks over %d calls" % (grown, N)
-    leaked = [(o, r) for o, r in zip(SHARED + tuple(watch), refs) if r >= BOUND]
+    grown = growth(op, watch)
+    assert grown.blocks < BOUND, "grew by %d blocks over %d calls" % (grown.blocks, N)
+    leaked = [(o, r) for o, r in zip(SHARED + tuple(watch), grown.refs) if r >= BOUND]
     assert not leaked, "references leaked over %d calls: %r" % (N, leaked)
+    if grown.total is not None:
+        assert abs(grown.total) <= REF_BOUND, "total reference count moved by %d over %d calls" % (grown.total, N)
 
 
 def failing(error, fn, *args, **kwargs):
@@ -74,10 +89,34 @@ def env(clr):
 
 def test_the_measure_sees_a_leak_of_one_object_per_call():
     kept = []
-    assert growth(lambda: kept.append(object()))[0] >= N
+    assert growth(lambda: kept.append(object())).blocks >= N
     kept.clear()
-    assert growth(lambda: kept.append(None))[1][0] >= N
+    grown = growth(lambda: kept.append(None))
     kept.clear()
+    assert grown.refs[0] >= N
+    assert grown.total is None or grown.total >= N
+
+
+@pytest.mark.skipif(TOTAL_REFS is None, reason="needs the debug interpreter")
+def test_the_measure_sees_a_leak_of_one_reference_per_call():
+    # A reference to an object nobody watches allocates nothing: only the total shows it.
+    incref, decref = ctypes.pythonapi.Py_IncRef, ctypes.pythonapi.Py_DecRef
+    incref.argtypes = decref.argtypes = [ctypes.py_object]
+    target = object()
+    calls = 0
+
+    def op():
+        nonlocal calls
+        incref(target)
+        calls += 1
+    try:
+        with pytest.raises(AssertionError, match=r"total reference count moved by") as caught:
+            assert_no_leak(op)
+    finally:
+        for _ in range(calls):
+            decref(target)
+    assert int(re.search(r"moved by (-?\d+)", str(caught.value)).group(1)) >= N
+    assert sys.getrefcount(target) == 2
 
 
 # ---- wrapping, releasing and the shared slots ---------------------------------------------------
@@ -397,12 +436,11 @@ def test_failed_release_during_deallocation(env, monkeypatch):
 
     env.standin.set_throw("Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance", "System.Exception", "no")
     try:
-        grown, _ = growth(op)
+        assert_no_leak(op)
     finally:
         env.standin.clear_throw("Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance")
         for h in handles:
             env.standin.release(h)
-    assert grown < BOUND, grown
 
 
 # ---- callbacks reading Python objects ----------------------------------------------------------
