@@ -7,10 +7,10 @@
 
 namespace zorvik {
 
-using ClrHandle = void*;      // opaque .NET object or struct handle
-using PyObjectPtr = void*;    // PyObject*, opaque on this side
+using ClrHandle = void*;    // opaque .NET object or struct handle
+using PyObjectPtr = void*;  // PyObject*, opaque on this side
 
-struct VariantArg;            // core/clr_records.h
+struct VariantArg;  // core/clr_records.h
 struct PyStringArg;
 
 // Single callbacks (registered through ExchangeHost setters).
@@ -19,8 +19,8 @@ using CatchAndClearCallback = int32_t (*)(PyObjectPtr* text, PyStringArg* arg);
 using U16BufferBuilder = std::u16string* (*)(const char16_t* units, int32_t count);
 using PyStrBuilder = PyObjectPtr (*)(const char16_t* units, int32_t count);
 using PyBytesBuilder = PyObjectPtr (*)(const uint8_t* data, int32_t count);
-using CallbackTable = void* const*;            // fixed-order table of function pointers
-using CallbackTableSet = CallbackTable const*; // fixed-order table of tables
+using CallbackTable = void* const*;             // fixed-order table of function pointers
+using CallbackTableSet = CallbackTable const*;  // fixed-order table of tables
 
 // ExchangeHost delegates ("Zorvik.WrpGen.Interop.ExchangeHost").
 using DlgGetTypeName = std::u16string* (*)(ClrHandle handle);

@@ -27,7 +27,7 @@ struct PyStringArg {
 
 // A result that may be of a more derived type than declared.
 struct PyCollectionArg {
-  int32_t kind;       // 0 declared type, 1 look up the run-time type, 2 the value is a Python object
+  int32_t kind;  // 0 declared type, 1 look up the run-time type, 2 the value is a Python object
   void* handle;
   uint64_t type_key;
 };

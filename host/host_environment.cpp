@@ -65,9 +65,8 @@ void HostEnvironment::resolve(Fn& field, const char* name) {
   field = reinterpret_cast<Fn>(symbol);
 }
 
-void HostEnvironment::initialize(const char* /*host_arg*/, bool debug, const char* prefix,
-                                 const char* /*module_name*/, const char* runtime_folder,
-                                 const char* assembly_folder) {
+void HostEnvironment::initialize(const char* /*host_arg*/, bool debug, const char* prefix, const char* /*module_name*/,
+                                 const char* runtime_folder, const char* assembly_folder) {
   trace::info("Initializing .NET Core host...");
   exe_path_ = pal::get_entry_point_exe();
   const std::string exe_folder = pal::path_get_directory(exe_path_);

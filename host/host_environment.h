@@ -45,8 +45,8 @@ class HostEnvironment {
   HostEnvironment() = default;
   ~HostEnvironment();
 
-  void start(const char* host_arg, bool debug, const char* prefix, const char* module_name,
-             const char* runtime_folder, const char* assembly_folder);
+  void start(const char* host_arg, bool debug, const char* prefix, const char* module_name, const char* runtime_folder,
+             const char* assembly_folder);
   template <typename Fn>
   void resolve(Fn& field, const char* name);
 

@@ -30,13 +30,13 @@ void error(const char* format, ...) {
   va_end(args);
 }
 
-#define ZORVIK_TRACE_TO_OUT(name)            \
-  void name(const char* format, ...) {       \
-    if (!g_enabled) return;                  \
-    va_list args;                            \
-    va_start(args, format);                  \
-    pal::out_vprintf(format, args);          \
-    va_end(args);                            \
+#define ZORVIK_TRACE_TO_OUT(name)      \
+  void name(const char* format, ...) { \
+    if (!g_enabled) return;            \
+    va_list args;                      \
+    va_start(args, format);            \
+    pal::out_vprintf(format, args);    \
+    va_end(args);                      \
   }
 
 ZORVIK_TRACE_TO_OUT(warning)

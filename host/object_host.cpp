@@ -30,8 +30,7 @@ ObjectHost::ObjectHost() : assembly_name_(ExchangeHost::get_instance().get_assem
       set_method_ptr(env, "IsTypeOf", slot_of(is_type_of_)) &&
       set_method_ptr(env, "GetTypeName", slot_of(get_type_name_)) &&
       set_method_ptr(env, "GetObjType", slot_of(get_obj_type_)) &&
-      set_method_ptr(env, "GetStcType", slot_of(get_stc_type_)) &&
-      set_method_ptr(env, "Dispose", slot_of(dispose_));
+      set_method_ptr(env, "GetStcType", slot_of(get_stc_type_)) && set_method_ptr(env, "Dispose", slot_of(dispose_));
 }
 
 }  // namespace zorvik

@@ -28,7 +28,9 @@ class ObjectHost {
   bool equals_of_obj(ClrHandle handle, const VariantArg* other) const { return is_equals_of_obj_(handle, other); }
   bool equals_of_stc(ClrHandle handle, const VariantArg* other) const { return is_equals_of_stc_(handle, other); }
   bool is_type_of(ClrHandle handle, const VariantArg* type) const { return is_type_of_(handle, type); }
-  int32_t get_type_name(const VariantArg* value, std::u16string** result) const { return get_type_name_(value, result); }
+  int32_t get_type_name(const VariantArg* value, std::u16string** result) const {
+    return get_type_name_(value, result);
+  }
   int32_t get_obj_type(ClrHandle handle, ClrHandle* result) const { return get_obj_type_(handle, result); }
   int32_t get_stc_type(ClrHandle handle, ClrHandle* result) const { return get_stc_type_(handle, result); }
   void dispose(ClrHandle handle) const { dispose_(handle); }

@@ -8,9 +8,11 @@ bash scripts/install-deps.sh
 
 python=/usr/bin/python3
 debug_python=/usr/bin/python3.11-dbg
-# Every option the demo sets differently on the shared tree build.
-options=(-DZORVIK_BUILD_TESTS=ON -DZORVIK_BUILD_STANDIN=ON)
+# Every option the demo sets differently on the shared tree build; warnings are errors here.
+options=(-DZORVIK_BUILD_TESTS=ON -DZORVIK_BUILD_STANDIN=ON -DZORVIK_WERROR=ON)
 pytest=(-m pytest -q -p no:cacheprovider)
+# pytest-xdist: one worker process per core.
+parallel=(-n auto)
 
 run_ctest() {
   (cd "$1" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
@@ -18,11 +20,12 @@ run_ctest() {
 
 ZORVIK_PYTHON=$python bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=OFF "${options[@]}"
 run_ctest "$root/build"
-ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" tests/python
+ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" "${parallel[@]}" tests/python
 
 # The debug interpreter counts every reference (sys.gettotalrefcount), so the leak tests measure
 # exact deltas, and it checks the C API's rules as it runs. The C++ tests do not involve Python:
-# they ran above. The leak tests run in a process of their own beside the rest of the suite.
+# they ran above. The leak tests run in a process of their own beside the rest of the suite, without
+# xdist: a worker receives its next tests on another thread, which would move the reference total.
 ZORVIK_PYTHON=$debug_python bash scripts/build.sh build-pydebug -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZORVIK_SANITIZE=OFF "${options[@]}"
 if ! nm -D "$root"/build-pydebug/testing/zorvik/gis.*.so | grep ' _Py_RefTotal$' >/dev/null; then
@@ -34,7 +37,7 @@ ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" tests/pyth
   >"$leaks_log" 2>&1 &
 leaks=$!
 rest_rc=0
-ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" tests/python \
+ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" "${parallel[@]}" tests/python \
   --ignore=tests/python/test_refleaks.py || rest_rc=$?
 leaks_rc=0
 wait "$leaks" || leaks_rc=$?
@@ -51,4 +54,4 @@ ubsan=$(g++ -print-file-name=libubsan.so)
 run_ctest "$root/build-asan"
 ZORVIK_BUILD_DIR="$root/build-asan" env LD_PRELOAD="$asan:$ubsan" \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$python" "${pytest[@]}" tests/python
+  "$python" "${pytest[@]}" "${parallel[@]}" tests/python

@@ -1,8 +1,10 @@
 """C++ of generated/standin/: the stand-in .NET side of every generated host, registering each
-delegate that a host binds (standin/platform/generic_standin.h gives their behaviour)."""
+delegate that a host binds (standin/platform/generic_standin.h gives their behaviour). The text
+is in tools/templates/standin_delegates.cpp.in, one block per kind of stand-in function."""
 
 import emit_util as U
 
+STANDIN = "standin_delegates.cpp.in"
 BUILTIN_NAMES = {"string": "System.String", "int32": "System.Int32", "int64": "System.Int64",
                  "double": "System.Double", "float32": "System.Single", "object": "System.Object",
                  "stream": "System.IO.Stream"}
@@ -27,87 +29,76 @@ def element_name(m, e):
     return e.type_ref
 
 
-def register(lines, type_const, member, fn):
-    lines.append("STANDIN_DELEGATE(%s, %s, (%s));" % (type_const, U.cstr(member), fn))
+class Delegates:
+    """The constants and registrations of one stand-in source."""
 
+    def __init__(self):
+        self.constants = []
+        self.registrations = []
 
-# The stand-in cast built-ins shared by every kind; class kinds pass a bare handle, the others a record.
-CAST_BUILTINS = {
-    "btp_TypeOf": "&type_of<%s, %s>",
-    "btp_CastTo": "&cast_to<%s, %s>",
-    "btp_CastAs": "&cast_as_%s<%s, %s>",
-    "btp_IsAssignable": "&is_assignable_%s<%s, %s>",
-    "btp_ReInterpretObj": "&reinterpret_obj<%s, %s>",
-}
+    def constant(self, name, value):
+        self.constants.append(U.fill(STANDIN, "constant", name=name, value=U.cstr(value)))
+        return name
 
+    def register(self, type_const, member, block, **slots):
+        function = U.fill(STANDIN, block, type=type_const, **slots)
+        self.registrations.append(U.fill(STANDIN, "delegate", type=type_const, member=U.cstr(member),
+                                         function=function))
 
-def register_cast(lines, type_const, member, clr_name_const, by_handle):
-    """Registers the stand-in of a cast built-in; False when `member` is none."""
-    pattern = CAST_BUILTINS.get(member)
-    if pattern is None:
-        return False
-    if pattern.count("%s") == 3:
-        fn = pattern % ("handle" if by_handle else "variant", type_const, clr_name_const)
-    else:
-        fn = pattern % (type_const, clr_name_const)
-    register(lines, type_const, member, fn)
-    return True
+    def register_cast(self, type_const, member, clr_name_const, by_handle):
+        """Registers the stand-in of a cast built-in; False when `member` is none."""
+        block = "cast " + member
+        if block not in U.blocks(STANDIN):
+            return False
+        self.register(type_const, member, block, clr=clr_name_const, by="handle" if by_handle else "variant")
+        return True
+
+    def document(self, source, what):
+        return U.document(STANDIN, header=U.header(source), what=what, constants="\n".join(self.constants),
+                          registrations="\n".join(self.registrations))
 
 
 def emit_generic(m):
-    lines = [U.header("model/generic.json", "stand-in delegates of the generic interop types"), "",
-             '#include "standin/platform/generic_standin.h"', "", "namespace {", "",
-             "using namespace standin::generic;", ""]
-    body = []
+    out = Delegates()
     members = set()
     for host in m.hosts:
         e = m.elements[host.hash]
         tag = "%s_%s" % (host.kind.name, host.hash)
         elem = element_name(m, e)
-        lines.append("constexpr char kT_%s[] = %s;" % (tag, U.cstr(host.interop_type)))
-        lines.append("constexpr char kI_%s[] = %s;" % (tag, U.cstr(KIND_NAMES[host.kind.name] % elem)))
+        t = out.constant("kT_" + tag, host.interop_type)
+        i = out.constant("kI_" + tag, KIND_NAMES[host.kind.name] % elem)
         if "GetEnumerator" in host.binds:
-            lines.append("constexpr char kE_%s[] = %s;" % (tag, U.cstr(elem)))
-        t, i = "kT_" + tag, "kI_" + tag
-        class_kind = host.kind.class_kind
+            out.constant("kE_" + tag, elem)
         for d in host.binds:
-            if register_cast(body, t, d, i, class_kind):
+            if out.register_cast(t, d, i, host.kind.class_kind):
                 continue
             if d == "GetEnumerator":
-                register(body, t, d, "&get_enumerator<%s, kE_%s>" % (t, tag))
+                out.register(t, d, "get_enumerator", element="kE_" + tag)
             elif d == "MoveNext":
-                register(body, t, d, "&move_next<%s, Out::%s>" % (t, MOVE_NEXT_FORMS[e.category]))
+                out.register(t, d, "move_next", form=MOVE_NEXT_FORMS[e.category])
             else:
                 members.add(d)
-                register(body, t, d, "&not_built<%s, kM_%s>" % (t, d))
+                out.register(t, d, "not_built", name="kM_" + d)
     for d in sorted(members):
-        lines.append("constexpr char kM_%s[] = %s;" % (d, U.cstr(d)))
+        out.constant("kM_" + d, d)
     for index, h in m.pyiter_tables():
         e = m.elements[h]
-        lines.append("constexpr char kS_%s[] = %s;" % (h, U.cstr("Zorvik.WrpGen.Generic.StandinSupport_" + h)))
-        register(body, "kS_" + h, "ReadEnumerable", "&read_enumerable<kS_%s, %d, In::%s>" % (h, index, PYITER_FORMS[e.category]))
-    lines += ["", "}  // namespace", ""] + body
-    return "\n".join(lines) + "\n"
+        s = out.constant("kS_" + h, "Zorvik.WrpGen.Generic.StandinSupport_" + h)
+        out.register(s, "ReadEnumerable", "read_enumerable", index=index, form=PYITER_FORMS[e.category])
+    return out.document("model/generic.json", "Stand-in delegates of the generic interop types")
 
 
 def emit_elements(m):
-    lines = [U.header("model/*.json", "stand-in built-ins of the wrapped element types"), "",
-             '#include "standin/platform/generic_standin.h"', "", "namespace {", "",
-             "using namespace standin::generic;", ""]
-    body = []
+    out = Delegates()
     for t in m.wrapped.values():
         if t.kind not in ("class", "value_type", "interface"):
             continue
-        tag = t.cid
-        lines.append("constexpr char kT_%s[] = %s;" % (tag, U.cstr(t.interop_type)))
-        lines.append("constexpr char kI_%s[] = %s;" % (tag, U.cstr(t.full_name)))
-        ty, i = "kT_" + tag, "kI_" + tag
-        by_handle = t.kind == "class"
+        ty = out.constant("kT_" + t.cid, t.interop_type)
+        i = out.constant("kI_" + t.cid, t.full_name)
         for d in t.binding_order():
-            if not register_cast(body, ty, d, i, by_handle):
+            if not out.register_cast(ty, d, i, t.kind == "class"):
                 raise ValueError("%s: no stand-in for %s" % (t.full_name, d))
-    lines += ["", "}  // namespace", ""] + body
-    return "\n".join(lines) + "\n"
+    return out.document("model/*.json", "Stand-in built-ins of the wrapped element types")
 
 
 def outputs(m):

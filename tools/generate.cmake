@@ -1,4 +1,5 @@
-# Generated wrapper sources: tools/generate.py writes them from model/*.json into the build tree.
+# Generated wrapper sources: tools/generate.py writes them from model/*.json and the templates of
+# tools/templates/ into the build tree.
 # Sets ZORVIK_GENERATED_SOURCES (module sources), the target zorvik_generated, and the global
 # property ZORVIK_GENERATED_STANDIN_SOURCES (sources of the stand-in interop assembly).
 if(TARGET zorvik_generated)
@@ -9,6 +10,8 @@ set(ZORVIK_GENERATOR ${PROJECT_SOURCE_DIR}/tools/generate.py)
 set(ZORVIK_GENERATED_DIR ${CMAKE_BINARY_DIR})
 file(GLOB ZORVIK_MODEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/model/*.json)
 file(GLOB ZORVIK_GENERATOR_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*.py)
+# The C++ templates the emitters fill: an edit regenerates, and the list itself is globbed anew.
+file(GLOB ZORVIK_TEMPLATE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/templates/*.in)
 # The list of generated files follows from the model: any change to it reconfigures.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZORVIK_MODEL_FILES} ${ZORVIK_GENERATOR_FILES})
 
@@ -41,7 +44,7 @@ add_custom_command(
   OUTPUT ${ZORVIK_GENERATED_DIR}/generated.stamp
   BYPRODUCTS ${ZORVIK_GENERATED_SOURCES} ${ZORVIK_GENERATED_STANDIN_SOURCES} ${ZORVIK_GENERATED_HEADERS}
   COMMAND /usr/bin/python3 ${ZORVIK_GENERATOR} --model ${PROJECT_SOURCE_DIR}/model --out ${ZORVIK_GENERATED_DIR}
-  DEPENDS ${ZORVIK_MODEL_FILES} ${ZORVIK_GENERATOR_FILES}
+  DEPENDS ${ZORVIK_MODEL_FILES} ${ZORVIK_GENERATOR_FILES} ${ZORVIK_TEMPLATE_FILES}
   COMMENT "Validating the type model and generating wrapper sources"
   VERBATIM)
 add_custom_target(zorvik_generated DEPENDS ${ZORVIK_GENERATED_DIR}/generated.stamp)

@@ -11,13 +11,14 @@ import os
 import naming
 
 GENERIC_FILE = "generic.json"
+COUNTS_FILE = "counts.json"  # the validator's expected counts, no namespace
 
 
 class ModelError(Exception):
     pass
 
 
-def _load_json(path):
+def load_json(path):
     try:
         with open(path, encoding="utf-8") as f:
             return json.load(f, object_pairs_hook=collections.OrderedDict)
@@ -122,7 +123,7 @@ class WrappedType:
 
 class Namespace:
     def __init__(self, path):
-        data = _load_json(path)
+        data = load_json(path)
         self.file = os.path.basename(path)
         unknown = set(data) - {"namespace", "types"}
         if unknown:
@@ -303,7 +304,7 @@ class Model:
         self.dir = model_dir
         self.namespaces = []
         for path in sorted(glob.glob(os.path.join(model_dir, "*.json"))):
-            if os.path.basename(path) != GENERIC_FILE:
+            if os.path.basename(path) not in (GENERIC_FILE, COUNTS_FILE):
                 self.namespaces.append(Namespace(path))
         self.wrapped = collections.OrderedDict()
         self.duplicate_types = []
@@ -312,7 +313,7 @@ class Model:
                 if t.full_name in self.wrapped:
                     self.duplicate_types.append(t.full_name)
                 self.wrapped[t.full_name] = t
-        g = _load_json(os.path.join(model_dir, GENERIC_FILE))
+        g = load_json(os.path.join(model_dir, GENERIC_FILE))
         self.generic = g
         self.module = g["module"]
         self.interop_prefix = g["interop_prefix"]

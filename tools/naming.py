@@ -56,6 +56,12 @@ def namespace_key(namespace):
     return "gis" if len(parts) == 2 else ".".join(p.lower() for p in parts[2:])
 
 
+def namespace_folder(namespace):
+    """The folder of a namespace's generated files below generated/: "gis" for the root, else the
+    lower-case components after Zorvik.Gis, one folder each ("common/formats/dbase")."""
+    return namespace_key(namespace).replace(".", "/")
+
+
 def class_interop_type(namespace, type_name, interop_hash):
     """WrpNs_<component>... .WrpCs_<first eight characters>_<interop hash>."""
     prefix = ".".join("WrpNs_" + part for part in namespace.split("."))

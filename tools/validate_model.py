@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Checks the type model against the counts and tables it must reproduce and against the naming
-rules. Run by the build before generating; exits 1 with one line per mismatch."""
+"""Checks the type model against the counts and tables it must reproduce (model/counts.json) and
+against the naming rules. Run by the build before generating; exits 1 with one line per mismatch."""
 
 import argparse
 import collections
@@ -12,58 +12,25 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model as model_mod  # noqa: E402
 import naming  # noqa: E402
 
-KIND_ORDER = ["List", "IList", "ICol", "Array", "IRoList", "IRoCol", "Iterable", "Iter"]
-HOSTS_PER_KIND = {"List": 15, "IList": 2, "ICol": 4, "Array": 16, "IRoList": 20, "IRoCol": 22, "Iterable": 55,
-                  "Iter": 53}
-TYPES_PER_KIND = {"List": 12, "IList": 2, "ICol": 1, "Array": 11, "IRoList": 13, "IRoCol": 3, "Iterable": 13,
-                  "Iter": 53}
-FULL_DELEGATES = {"List": 26, "IList": 19, "ICol": 12, "Array": 16, "IRoList": 9, "IRoCol": 7, "Iterable": 5,
-                  "Iter": 5}
-DATA_DELEGATES = {"ICol": 8, "IRoList": 5, "IRoCol": 3}
-STATES_PER_KIND = {"Iter": 53, "Iterable": 19, "List": 15, "IList": 2, "ICol": 2, "Array": 16, "IRoList": 13,
-                   "IRoCol": 3}
-# Hosts by what they bind, beyond the full ones.
-REDUCED_COUNTS = {("List", "subset"): 3, ("ICol", "data"): 2, ("ICol", "subset"): 1, ("Array", "subset"): 5,
-                  ("IRoList", "data"): 7, ("IRoCol", "data"): 19}
-ITERABLE_SUBSETS = {("GetEnumerator",): 36, ("GetEnumerator", "btp_IsAssignable"): 4, ("btp_IsAssignable",): 2}
-ELEMENT_HASHES = 61
-ELEMENTS_WITH_TYPES = 53
-ELEMENTS_WITHOUT_TYPES = {"FCB07591", "D28651D3", "0FAA222E", "458F1F42", "5AAC0041", "7781FAA9", "89AB50BB",
-                          "EF88FE1E"}
-FIXED_HASHES = {"CBE911FC": "string", "A4A29720": "int32", "E7C32114": "int64", "1BA766B5": "double",
-                "FCB07591": "float32", "F372CE9B": "object", "D28651D3": "stream", "9DFEBCC6": "nested",
-                "6A7336E5": "nested"}
-ITER_CATEGORIES = {"class+struct": 39, "interface": 7, "double": 1, "int32": 1, "int64": 1, "string": 1, "object": 1,
-                   "nested": 2}
-TOTAL_TYPES = 108
-CALLBACK_ENTRIES = 56
-CALLBACK_KINDS = {"pylist": 19, "pyiter": 15, "pyseq": 22}
-PYITER_INDICES = [1, 3, 7, 8, 10, 11, 12, 13, 17, 19, 21, 22, 24, 26, 27]
-ITERABLE_CONVERTERS = 10
-ITERABLE_CONVERTERS_WITH_OWN_TYPE = {"A2577A3F", "62BB5C86", "1BA766B5", "D5792BD7"}
-READONLY_LIST_CONVERTER_HASHES = {"62BB5C86", "049D6E78", "353B2460", "EF4B6B6A", "9DFEBCC6"}
-AXIS = "5AAC0041"
-EXTRA_INTERFACE_TYPES = 11
-SNAKE_EXAMPLES = {"ToInt32": "to_int32", "ToWgs84Parameters": "to_wgs_84_parameters", "GDAL": "gdal",
-                  "XMin": "x_min", "SpatialReferenceSystem": "spatial_reference_system", "GeoJsonSeq": "geo_json_seq",
-                  "RoundTrip": "round_trip", "GetValuesList": "get_values_list", "IsValid": "is_valid"}
-UPPER_EXAMPLES = {"Epsilon": "EPSILON", "DashDotMultipliers": "DASH_DOT_MULTIPLIERS",
-                  "SegmentHeader450": "SEGMENT_HEADER450", "DecimalDegrees": "DECIMAL_DEGREES"}
-GENERIC_INTEROP_EXAMPLES = {("Iter", "62BB5C86"): "Zorvik.WrpGen.Generic.SiApiEnumerator_62BB5C86",
-                            ("List", "62BB5C86"): "Zorvik.WrpGen.Generic.SiApiList_62BB5C86",
-                            ("IList", "AAA43266"): "Zorvik.WrpGen.Generic.SiApiCntList_AAA43266",
-                            ("ICol", "FD95F768"): "Zorvik.WrpGen.Generic.SiApiCntCollection_FD95F768",
-                            ("Array", "62BB5C86"): "Zorvik.WrpGen.Generic.SiApiArray_62BB5C86",
-                            ("Iterable", "62BB5C86"): "Zorvik.WrpGen.Generic.SiApiEnumerable_62BB5C86"}
-CLASS_INTEROP_EXAMPLES = {"Zorvik.Gis.Feature": "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941",
-                          "Zorvik.Gis.FeatureAttribute": "WrpNs_Zorvik.WrpNs_Gis.WrpCs_FeatureA_33BE87A2",
-                          "Zorvik.Gis.Common.Coordinate": "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_Coordina_62BB5C86"}
 TYPE_KINDS = {"class", "value_type", "interface", "static_class", "enum"}
 
 
+class Counts:
+    """The expected counts and fixed tables of model/counts.json."""
+
+    def __init__(self, model_dir):
+        self.data = model_mod.load_json(os.path.join(model_dir, model_mod.COUNTS_FILE))
+
+    def __getitem__(self, key):
+        if key not in self.data:
+            raise model_mod.ModelError("%s: missing '%s'" % (model_mod.COUNTS_FILE, key))
+        return self.data[key]
+
+
 class Checker:
-    def __init__(self):
+    def __init__(self, counts):
         self.errors = []
+        self.counts = counts
 
     def check(self, ok, message):
         if not ok:
@@ -75,10 +42,10 @@ class Checker:
 
 
 def check_naming(c):
-    for name, expected in SNAKE_EXAMPLES.items():
+    for name, expected in c.counts["examples"]["snake_case"].items():
         c.check(naming.snake_case(name) == expected,
                 "snake_case(%s) gives %s, expected %s" % (name, naming.snake_case(name), expected))
-    for name, expected in UPPER_EXAMPLES.items():
+    for name, expected in c.counts["examples"]["upper_snake_case"].items():
         c.check(naming.upper_snake_case(name) == expected,
                 "upper_snake_case(%s) gives %s, expected %s" % (name, naming.upper_snake_case(name), expected))
 
@@ -111,17 +78,17 @@ def check_namespaces(c, m):
                 c.check(not extra, "%s: a minimal entry holds %s" % (where, ", ".join(sorted(extra))))
     for full_name in m.duplicate_types:
         c.errors.append("type %s is defined twice" % full_name)
-    for full_name, expected in CLASS_INTEROP_EXAMPLES.items():
+    for full_name, expected in c.counts["examples"]["class_interop_types"].items():
         t = m.wrapped.get(full_name)
         if t is not None:
             c.check(t.interop_type == expected, "%s: interop type %s, expected %s" % (full_name, t.interop_type, expected))
 
 
 def check_kinds(c, m):
-    c.check(list(m.kinds) == KIND_ORDER, "kinds: %s, expected %s" % (list(m.kinds), KIND_ORDER))
+    c.check(list(m.kinds) == c.counts["kinds"], "kinds: %s, expected %s" % (list(m.kinds), c.counts["kinds"]))
     fragments = {k.fragment for k in m.kinds.values()}
     for k in m.kinds.values():
-        c.count("delegates of a full %s host" % k.name, len(k.delegates), FULL_DELEGATES.get(k.name, -1))
+        c.count("delegates of a full %s host" % k.name, len(k.delegates), c.counts["full_delegates"].get(k.name, -1))
         c.check(len(set(k.delegates)) == len(k.delegates), "kind %s: a delegate repeats" % k.name)
         c.check(k.interop_stem.isidentifier(), "kind %s: interop stem %r" % (k.name, k.interop_stem))
         for link in k.chain:
@@ -133,14 +100,14 @@ def check_kinds(c, m):
             c.check(ifc in m.common_types, "kind %s: interface %s is no common type" % (k.name, ifc))
         if k.tp_base is not None:
             c.check(k.tp_base in m.common_types, "kind %s: base %s is no common type" % (k.name, k.tp_base))
-    for (kind, h), expected in GENERIC_INTEROP_EXAMPLES.items():
+    for kind, h, expected in c.counts["examples"]["generic_interop_types"]:
         if kind in m.kinds:
             got = m.kinds[kind].interop_type(h)
             c.check(got == expected, "interop type of %s %s: %s, expected %s" % (kind, h, got, expected))
 
 
 def check_elements(c, m):
-    c.count("element hashes", len(m.element_list), ELEMENT_HASHES)
+    c.count("element hashes", len(m.element_list), c.counts["element_hashes"])
     c.check(len(m.elements) == len(m.element_list), "element hashes repeat")
     c.check(m.hashes() == sorted(m.hashes()), "elements not in hash order")
     for e in m.element_list:
@@ -161,15 +128,15 @@ def check_elements(c, m):
                 c.check(w.interop_hash == e.hash, "%s: element hash differs from the interop hash %s of %s"
                         % (where, w.interop_hash, w.full_name))
                 c.check(w.category in ("class", "struct", "interface"), "%s: %s is a %s" % (where, w.full_name, w.kind))
-        fixed = FIXED_HASHES.get(e.hash)
+        fixed = c.counts["fixed_hashes"].get(e.hash)
         if fixed:
             c.check(e.category == fixed, "%s: category %s, expected %s" % (where, e.category, fixed))
         else:
             c.check(e.type_ref is not None, "%s: only the fixed hashes stand for built-in or nested types" % where)
     with_types = {t.hash for t in m.types}
-    c.count("element hashes with generic types", len(with_types), ELEMENTS_WITH_TYPES)
+    c.count("element hashes with generic types", len(with_types), c.counts["elements_with_types"])
     without = set(m.elements) - with_types
-    c.check(without == ELEMENTS_WITHOUT_TYPES, "element hashes without generic types: %s" % sorted(without))
+    c.check(without == set(c.counts["elements_without_types"]), "element hashes without generic types: %s" % sorted(without))
     cats = collections.Counter()
     for h in m.iter_hashes():
         e = m.elements.get(h)
@@ -177,21 +144,22 @@ def check_elements(c, m):
             continue
         cat = e.category
         cats["class+struct" if cat in ("class", "struct") else cat] += 1
-    c.check(dict(cats) == ITER_CATEGORIES, "element categories of the enumerator types: %s" % dict(cats))
+    c.check(dict(cats) == c.counts["iter_categories"], "element categories of the enumerator types: %s" % dict(cats))
 
 
 def check_types(c, m):
-    c.count("generic types", len(m.types), TOTAL_TYPES)
+    c.count("generic types", len(m.types), c.counts["generic_types"])
     names = [t.name for t in m.types]
     c.check(len(set(names)) == len(names), "generic types repeat")
     per_kind = collections.Counter(t.kind.name for t in m.types)
-    for kind, expected in TYPES_PER_KIND.items():
+    for kind, expected in c.counts["types_per_kind"].items():
         c.count("%s types" % kind, per_kind.get(kind, 0), expected)
+    c.count("generic types joining later", sum(1 for t in m.types if not t.joined), c.counts["types_joining_later"])
     for t in m.types:
         c.check(t.hash in m.elements, "%s: unknown element hash" % t.name)
         if t.kind.name != "Iter":
             c.check(m.generic_type("Iter", t.hash) is not None, "%s: no enumerator type for its __iter__" % t.name)
-    c.count("types with extra interfaces", len(m.extra_interfaces), EXTRA_INTERFACE_TYPES)
+    c.count("types with extra interfaces", len(m.extra_interfaces), c.counts["extra_interface_types"])
     for name, members in m.extra_interfaces.items():
         t = m.type_by_name(name)
         if not c.check(t is not None, "extra interfaces of unknown type %s" % name):
@@ -205,9 +173,9 @@ def check_types(c, m):
 def check_hosts(c, m):
     for kind_name, h in m.duplicate_hosts:
         c.errors.append("%s host %s is listed twice" % (kind_name, h))
-    c.count("generic hosts", len(m.hosts), sum(HOSTS_PER_KIND.values()))
+    c.count("generic hosts", len(m.hosts), sum(c.counts["hosts_per_kind"].values()))
     per_kind = collections.Counter(h.kind.name for h in m.hosts)
-    for kind, expected in HOSTS_PER_KIND.items():
+    for kind, expected in c.counts["hosts_per_kind"].items():
         c.count("%s hosts" % kind, per_kind.get(kind, 0), expected)
     reduced = collections.Counter()
     iterable_subsets = collections.Counter()
@@ -217,7 +185,7 @@ def check_hosts(c, m):
         c.check(all(d in order for d in host.binds), "%s: binds delegates outside its kind" % host.name)
         c.check([d for d in order if d in host.binds] == host.binds, "%s: delegates not in binding order" % host.name)
         if host.variant == "data":
-            c.count("delegates of the data-only host %s" % host.name, len(host.binds), DATA_DELEGATES.get(host.kind.name, -1))
+            c.count("delegates of the data-only host %s" % host.name, len(host.binds), c.counts["data_delegates"].get(host.kind.name, -1))
         if host.variant != "full":
             if host.kind.name == "Iterable":
                 iterable_subsets[tuple(host.binds)] += 1
@@ -225,10 +193,12 @@ def check_hosts(c, m):
                 reduced[(host.kind.name, host.variant)] += 1
             if host.variant == "subset" and host.kind.name != "Iterable":
                 c.check(host.converter_only, "%s: a reduced %s host binds btp_IsAssignable only" % (host.name, host.kind.name))
-    for key, expected in REDUCED_COUNTS.items():
-        c.count("reduced %s hosts (%s)" % key, reduced.get(key, 0), expected)
-    for key, expected in ITERABLE_SUBSETS.items():
-        c.count("Iterable hosts binding %s" % ", ".join(key), iterable_subsets.get(key, 0), expected)
+    for kind, variants in c.counts["reduced_hosts"].items():
+        for variant, expected in variants.items():
+            c.count("reduced %s hosts (%s)" % (kind, variant), reduced.get((kind, variant), 0), expected)
+    for subset in c.counts["iterable_subsets"]:
+        key = tuple(subset["binds"])
+        c.count("Iterable hosts binding %s" % ", ".join(key), iterable_subsets.get(key, 0), subset["hosts"])
     enumerating = {h.hash for h in m.hosts if h.kind.name == "Iterable" and "GetEnumerator" in h.binds}
     iters = {h.hash for h in m.hosts if h.kind.name == "Iter"}
     c.check(enumerating == iters, "enumerator hosts differ from the enumerable hosts that bind GetEnumerator: %s"
@@ -242,17 +212,17 @@ def check_hosts(c, m):
 
 
 def check_states(c, m):
-    c.count("aggregate host states", len(m.states), sum(STATES_PER_KIND.values()))
+    c.count("aggregate host states", len(m.states), sum(c.counts["states_per_kind"].values()))
     per_kind = collections.Counter(s.kind.name for s in m.states)
-    for kind, expected in STATES_PER_KIND.items():
+    for kind, expected in c.counts["states_per_kind"].items():
         c.count("%s states" % kind, per_kind.get(kind, 0), expected)
 
 
 def check_converters(c, m):
     iterable = m.converters.get("iterable", [])
-    c.count("enumerable argument converters", len(iterable), ITERABLE_CONVERTERS)
+    c.count("enumerable argument converters", len(iterable), c.counts["iterable_converters"])
     own = {h for h in iterable if m.generic_type("Iterable", h) is not None}
-    c.check(own == ITERABLE_CONVERTERS_WITH_OWN_TYPE, "enumerable converters with their own type: %s" % sorted(own))
+    c.check(own == set(c.counts["iterable_converters_with_own_type"]), "enumerable converters with their own type: %s" % sorted(own))
     for kind_key, kind_name in (("iterable", "Iterable"), ("list", "List"), ("icol", "ICol")):
         for h in m.converters.get(kind_key, []):
             host = m.host(kind_name, h)
@@ -263,15 +233,15 @@ def check_converters(c, m):
 
 
 def check_callbacks(c, m):
-    c.count("generic callback tables", len(m.callback_table), CALLBACK_ENTRIES)
+    c.count("generic callback tables", len(m.callback_table), c.counts["callback_entries"])
     per_kind = collections.Counter(kind for kind, _ in m.callback_table)
-    for kind, expected in CALLBACK_KINDS.items():
+    for kind, expected in c.counts["callback_kinds"].items():
         c.count("%s callback tables" % kind, per_kind.get(kind, 0), expected)
     c.check(len(set(m.callback_table)) == len(m.callback_table), "a callback table repeats")
     pyiter = m.pyiter_tables()
-    c.check([i for i, _ in pyiter] == PYITER_INDICES, "pyiter positions: %s" % [i for i, _ in pyiter])
+    c.check([i for i, _ in pyiter] == c.counts["pyiter_positions"], "pyiter positions: %s" % [i for i, _ in pyiter])
     hashes = {h for _, h in pyiter}
-    expected = set(m.converters.get("iterable", [])) | READONLY_LIST_CONVERTER_HASHES | {AXIS}
+    expected = set(m.converters.get("iterable", [])) | set(c.counts["readonly_list_converter_hashes"]) | {c.counts["axis_hash"]}
     c.check(hashes == expected, "pyiter element hashes differ by %s" % sorted(hashes ^ expected))
     for _, h in pyiter:
         e = m.elements.get(h)
@@ -284,8 +254,8 @@ def check_callbacks(c, m):
                         "pyiter table %s: the %s converter of %s is not in the model" % (h, kind_key, e.nested["hash"]))
 
 
-def validate(m):
-    c = Checker()
+def validate(m, counts):
+    c = Checker(counts)
     check_naming(c)
     check_namespaces(c, m)
     check_kinds(c, m)
@@ -301,9 +271,15 @@ def validate(m):
 def load_and_validate(model_dir):
     try:
         m = model_mod.Model(model_dir)
+        counts = Counts(model_dir)
     except (model_mod.ModelError, KeyError, TypeError) as e:
         return None, ["model: %s" % e]
-    return m, validate(m)
+    try:
+        return m, validate(m, counts)
+    except model_mod.ModelError as e:
+        return m, [str(e)]
+    except (KeyError, TypeError, AttributeError) as e:
+        return m, ["%s: malformed (%s: %s)" % (model_mod.COUNTS_FILE, type(e).__name__, e)]
 
 
 def main(argv=None):

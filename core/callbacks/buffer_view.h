@@ -9,12 +9,11 @@
 namespace zorvik {
 
 struct PyShlBufferView {
-  PyObject_HEAD
-  void* data;         // the caller's memory, for the duration of the callback
+  PyObject_HEAD void* data;  // the caller's memory, for the duration of the callback
   int64_t length;
   int32_t read_only;
-  int32_t released;   // set when the callback returns; later buffer requests raise
-  void* staging;      // the memory exported to Python, owned by the view
+  int32_t released;  // set when the callback returns; later buffer requests raise
+  void* staging;     // the memory exported to Python, owned by the view
 };
 
 extern PyTypeObject wrpPye_tyds_FFFFFFFF_ShlBufferView;

@@ -1,10 +1,10 @@
 // The fixed-order callback tables handed to .NET. .NET indexes them by position.
 #include "core/callbacks/callback_tables.h"
 
-#include "core/convert/conversions.h"
-#include "core/object/object_model.h"
-#include "core/convert/string_arg.h"
 #include "core/callbacks/wrapper_callbacks.h"
+#include "core/convert/conversions.h"
+#include "core/convert/string_arg.h"
+#include "core/object/object_model.h"
 #include "generated/generic/generic.h"
 
 namespace zorvik {
@@ -32,20 +32,13 @@ void* const m_py_read_callbacks[11] = {
 
 // Python values built for .NET results.
 void* const m_py_write_callbacks[14] = {
-    fn(&fn_write_py_tpo),
-    fn(&fn_write_py_bool),
-    fn(&fn_write_py_long),
-    fn(&fn_write_py_ulong),
-    fn(&fn_write_py_longlong),
-    fn(&fn_write_py_ulonglong),
-    fn(&fn_write_py_double),
-    fn(&fn_write_py_decimal),
-    fn(&fn_write_py_date_time),
-    fn(&fn_write_py_date_time_offset),
-    fn(&fn_write_py_datetimedelta),
-    fn(&fn_write_py_timezone),
-    fn(&fn_write_py_guid),
-    fn(&fn_write_py_char),
+    fn(&fn_write_py_tpo),           fn(&fn_write_py_bool),
+    fn(&fn_write_py_long),          fn(&fn_write_py_ulong),
+    fn(&fn_write_py_longlong),      fn(&fn_write_py_ulonglong),
+    fn(&fn_write_py_double),        fn(&fn_write_py_decimal),
+    fn(&fn_write_py_date_time),     fn(&fn_write_py_date_time_offset),
+    fn(&fn_write_py_datetimedelta), fn(&fn_write_py_timezone),
+    fn(&fn_write_py_guid),          fn(&fn_write_py_char),
 };
 
 void* const m_py_buffer_callbacks[4] = {
@@ -64,16 +57,11 @@ void* const m_py_iter_callbacks[1] = {
 };
 
 void* const m_py_ucol_callbacks[11] = {
-    fn(&fn_clbk_ucol_list_length),
-    fn(&fn_clbk_ucol_list_longlength),
-    fn(&fn_clbk_ucol_remove_at),
-    fn(&fn_clbk_ucol_clear),
-    fn(&fn_clbk_ucol_sequence_length),
-    fn(&fn_clbk_ucol_sequence_longlength),
-    fn(&fn_clbk_ucol_get_enumerator),
-    fn(&fn_clbk_ucol_object_length),
-    fn(&fn_clbk_ucol_create_fast_list),
-    fn(&fn_clbk_ucol_create_fast_longlist),
+    fn(&fn_clbk_ucol_list_length),       fn(&fn_clbk_ucol_list_longlength),
+    fn(&fn_clbk_ucol_remove_at),         fn(&fn_clbk_ucol_clear),
+    fn(&fn_clbk_ucol_sequence_length),   fn(&fn_clbk_ucol_sequence_longlength),
+    fn(&fn_clbk_ucol_get_enumerator),    fn(&fn_clbk_ucol_object_length),
+    fn(&fn_clbk_ucol_create_fast_list),  fn(&fn_clbk_ucol_create_fast_longlist),
     fn(&fn_clbk_ucol_get_unicode_bytes),
 };
 
@@ -98,25 +86,16 @@ void* const m_py_oseq_callbacks[3] = {
 };
 
 void* const m_py_rawio_callbacks[13] = {
-    fn(&fn_clbk_rawio_write),
-    fn(&fn_clbk_rawio_write_byte),
-    fn(&fn_clbk_rawio_read),
-    fn(&fn_clbk_rawio_readbyte),
-    fn(&fn_clbk_rawio_seek),
-    fn(&fn_clbk_rawio_truncate),
-    fn(&fn_clbk_rawio_flush),
-    fn(&fn_clbk_rawio_close),
-    fn(&fn_clbk_rawio_readable),
-    fn(&fn_clbk_rawio_writable),
-    fn(&fn_clbk_rawio_seekable),
-    fn(&fn_clbk_rawio_tell),
+    fn(&fn_clbk_rawio_write),    fn(&fn_clbk_rawio_write_byte), fn(&fn_clbk_rawio_read),
+    fn(&fn_clbk_rawio_readbyte), fn(&fn_clbk_rawio_seek),       fn(&fn_clbk_rawio_truncate),
+    fn(&fn_clbk_rawio_flush),    fn(&fn_clbk_rawio_close),      fn(&fn_clbk_rawio_readable),
+    fn(&fn_clbk_rawio_writable), fn(&fn_clbk_rawio_seekable),   fn(&fn_clbk_rawio_tell),
     fn(&fn_clbk_rawio_length),
 };
 
 CallbackTable const m_all_py_wrapper_callbacks[9] = {
-    m_py_read_callbacks,  m_py_write_callbacks, m_py_buffer_callbacks, m_py_tpo_api_callbacks,
-    m_py_iter_callbacks,  m_py_ucol_callbacks,  m_py_olist_callbacks,  m_py_oseq_callbacks,
-    m_py_rawio_callbacks,
+    m_py_read_callbacks, m_py_write_callbacks, m_py_buffer_callbacks, m_py_tpo_api_callbacks, m_py_iter_callbacks,
+    m_py_ucol_callbacks, m_py_olist_callbacks, m_py_oseq_callbacks,   m_py_rawio_callbacks,
 };
 
 }  // namespace

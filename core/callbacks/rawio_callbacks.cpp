@@ -1,9 +1,12 @@
 // Raw I/O callbacks: a Python file object driven as a .NET stream. Methods are called by name.
+#include <utility>
+
 #include "core/callbacks/buffer_view.h"
+#include "core/callbacks/wrapper_callbacks.h"
 #include "core/convert/conversions.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
-#include "core/callbacks/wrapper_callbacks.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 namespace {
@@ -11,24 +14,19 @@ namespace {
 const char closed_check_message[] = "An error occurred while checking if the stream is closed";
 const char length_message[] = "While calculating the length of the stream, an error occurred.";
 
-PyObject* call0(PyObject* file, PyObject* name) { return PyObject_CallMethodObjArgs(file, name, nullptr); }
+PyRef call0(PyObject* file, PyObject* name) { return PyRef::steal(PyObject_CallMethodObjArgs(file, name, nullptr)); }
 
 // The result of a file method that must be exactly a bool: 1, 0, or -1 with TypeError.
-int take_bool(PyObject* r) {
+int take_bool(PyRef r) {
   if (!r) return -1;
-  int value = -1;
-  if (PyBool_Check(r)) {
-    value = r == Py_True;
-  } else {
-    PyErr_Format(PyExc_TypeError, "can't build bool from '%s'", Py_TYPE(r)->tp_name);
-  }
-  Py_DECREF(r);
-  return value;
+  if (PyBool_Check(r.get())) return r.get() == Py_True;
+  PyErr_Format(PyExc_TypeError, "can't build bool from '%s'", Py_TYPE(r.get())->tp_name);
+  return -1;
 }
 
 // 1 closed, 0 open, -1 with TypeError chained onto the failure.
 int is_closed(PyObject* file) {
-  int closed = take_bool(PyObject_GetAttr(file, PyWrpIdRawIo_Closed));
+  int closed = take_bool(PyRef::steal(PyObject_GetAttr(file, PyWrpIdRawIo_Closed)));
   if (closed < 0) PyShlErr_ChainFormat(PyExc_TypeError, closed_check_message);
   return closed;
 }
@@ -40,46 +38,42 @@ int32_t capability(PyObject* file, PyObject* name) {
 }
 
 // A file method's int result as int64: true, or false with an exception.
-bool take_int64(PyObject* r, int64_t& value) {
-  if (!r) return false;
-  int ok = fn_conv_py_long_to_clr_int64(r, &value);
-  Py_DECREF(r);
-  return ok == 1;
-}
+bool take_int64(PyRef r, int64_t& value) { return r && fn_conv_py_long_to_clr_int64(r.get(), &value) == 1; }
 
-PyObject* seek(PyObject* file, int64_t offset, int whence) {
-  PyObject* off = PyLong_FromLongLong(offset);
-  PyObject* wh = off ? PyLong_FromLong(whence) : nullptr;
-  PyObject* r = wh ? PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, off, wh, nullptr) : nullptr;
-  Py_XDECREF(wh);
-  Py_XDECREF(off);
-  return r;
+PyRef seek(PyObject* file, int64_t offset, int whence) {
+  PyRef off = PyRef::steal(PyLong_FromLongLong(offset));
+  if (!off) return PyRef();
+  PyRef wh = PyRef::steal(PyLong_FromLong(whence));
+  if (!wh) return PyRef();
+  return PyRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, off.get(), wh.get(), nullptr));
 }
 
 // Calls `method` of the file with a view over the memory; the view is released when the call
 // returns. The result is the method's result (None or a count), or null with an exception.
-PyObject* call_with_view(PyObject* file, PyObject* method, void* data, int32_t count, bool read_only) {
-  PyObject* view = fn_create_shlbuffer_view(data, count, read_only ? 1 : 0);
-  if (!view) return nullptr;
-  PyObject* r = PyObject_CallMethodObjArgs(file, method, view, nullptr);
-  fn_release_shlbuffer_view(view);
-  Py_DECREF(view);
+PyRef call_with_view(PyObject* file, PyObject* method, void* data, int32_t count, bool read_only) {
+  PyRef view = PyRef::steal(fn_create_shlbuffer_view(data, count, read_only ? 1 : 0));
+  if (!view) return PyRef();
+  PyRef r = PyRef::steal(PyObject_CallMethodObjArgs(file, method, view.get(), nullptr));
+  fn_release_shlbuffer_view(view.get());
   return r;
 }
 
 // None gives 0; an int32 count is returned; -1 with an exception otherwise.
-int32_t take_count(PyObject* r) {
+int32_t take_count(PyRef r) {
   if (!r) return -1;
+  if (r.get() == Py_None) return 0;
   int32_t n = 0;
-  int ok = r == Py_None ? 1 : fn_conv_py_long_to_clr_int32(r, &n);
-  Py_DECREF(r);
-  return ok == 1 ? n : -1;
+  return fn_conv_py_long_to_clr_int32(r.get(), &n) == 1 ? n : -1;
+}
+
+bool call_seek_back(PyObject* file, PyObject* position) {
+  return static_cast<bool>(PyRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, position, nullptr)));
 }
 
 int32_t read_into(PyObject* file, uint8_t* data, int32_t count, bool& none) {
-  PyObject* r = call_with_view(file, PyWrpIdRawIo_ReadInto, data, count, false);
-  none = r == Py_None;
-  int32_t n = take_count(r);
+  PyRef r = call_with_view(file, PyWrpIdRawIo_ReadInto, data, count, false);
+  none = r.get() == Py_None;
+  int32_t n = take_count(std::move(r));
   if (n < 0 && PyErr_Occurred()) return -1;
   if (n < 0 || n > count) {  // .NET would read past what was filled
     PyErr_Format(PyExc_OSError, "raw readinto() returned invalid length %d (should have been between 0 and %d)", n,
@@ -128,38 +122,27 @@ int64_t fn_clbk_rawio_tell(PyObject* file) {
 }
 
 int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t length) {
-  PyObject* len = PyLong_FromLongLong(length);
-  if (!len) return -1;
-  PyObject* r = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Truncate, len, nullptr);
-  Py_DECREF(len);
-  if (!r) return -1;
-  Py_DECREF(r);
+  {
+    PyRef len = PyRef::steal(PyLong_FromLongLong(length));
+    if (!len) return -1;
+    PyRef r = PyRef::steal(PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Truncate, len.get(), nullptr));
+    if (!r) return -1;
+  }
   int64_t pos = 0;
   if (!take_int64(call0(file, PyWrpIdRawIo_Tell), pos)) {
     PyErr_Clear();
     return 0;
   }
-  if (pos >= 0 && length >= 0 && length < pos) {
-    PyObject* s = seek(file, length, 0);
-    if (s) Py_DECREF(s);
-    else PyErr_Clear();
-  }
+  if (pos >= 0 && length >= 0 && length < pos && !seek(file, length, 0)) PyErr_Clear();
   return 0;
 }
 
-int32_t fn_clbk_rawio_flush(PyObject* file) {
-  PyObject* r = call0(file, PyWrpIdRawIo_Flush);
-  if (!r) return -1;
-  Py_DECREF(r);
-  return 0;
-}
+int32_t fn_clbk_rawio_flush(PyObject* file) { return call0(file, PyWrpIdRawIo_Flush) ? 0 : -1; }
 
 void fn_clbk_rawio_close(PyObject* file) {
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
-  PyObject* r = call0(file, PyWrpIdRawIo_Close);
-  if (r) Py_DECREF(r);
-  else PyErr_WriteUnraisable(file);
+  if (!call0(file, PyWrpIdRawIo_Close)) PyErr_WriteUnraisable(file);
   PyErr_Restore(type, value, traceback);
 }
 
@@ -176,20 +159,10 @@ int64_t fn_clbk_rawio_length(PyObject* file) {
   int64_t length = -1;
   bool ok = false;
   if (seekable > 0) {
-    PyObject* current = seek(file, 0, 1);
-    if (current) {
-      PyObject* end = seek(file, 0, 2);
-      if (end) {
-        PyObject* back = PyObject_CallMethodObjArgs(file, PyWrpIdRawIo_Seek, current, nullptr);
-        if (back) {
-          Py_DECREF(back);
-          ok = take_int64(end, length);
-          end = nullptr;
-        }
-        Py_XDECREF(end);
-      }
-      Py_DECREF(current);
-    }
+    // The end position, then back to where the stream was.
+    PyRef current = seek(file, 0, 1);
+    PyRef end = current ? seek(file, 0, 2) : PyRef();
+    ok = end && call_seek_back(file, current.get()) && take_int64(std::move(end), length);
   }
   if (!ok) {
     PyShlErr_ChainFormat(PyExc_TypeError, length_message);

@@ -10,9 +10,10 @@
 #endif
 
 #include "core/convert/conversions.h"
-#include "core/py/identifiers.h"
 #include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
+#include "core/py/identifiers.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -33,7 +34,6 @@ int32_t checked_length(Py_ssize_t size) {
 PyObject* call_method_one(PyObject* obj, PyObject* name, PyObject* arg) {
   return PyObject_CallMethodObjArgs(obj, name, arg, nullptr);
 }
-
 
 // ---- items handed out by the list and sequence read callbacks ----
 //
@@ -172,13 +172,10 @@ void fn_release_py_buffer(Py_buffer* view) { PyBuffer_Release(view); }
 // ---- iterator ----
 
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg) {
-  PyObject* next = PyIter_Next(iterator);
+  PyRef next = PyRef::steal(PyIter_Next(iterator));
   if (!next) return PyErr_Occurred() ? 2 : 1;
-  if (!fn_conv_py_variant_to_clr_variant(next, arg)) {
-    Py_DECREF(next);
-    return 2;
-  }
-  *item = next;
+  if (!fn_conv_py_variant_to_clr_variant(next.get(), arg)) return 2;
+  *item = next.release();
   return 0;
 }
 
@@ -191,20 +188,15 @@ int64_t fn_clbk_ucol_sequence_longlength(PyObject* seq) { return PySequence_Size
 int32_t fn_clbk_ucol_object_length(PyObject* obj) { return checked_length(PyObject_Size(obj)); }
 
 int32_t fn_clbk_ucol_remove_at(PyObject* obj, int32_t index) {
-  PyObject* pos = PyLong_FromLong(index);
+  PyRef pos = PyRef::steal(PyLong_FromLong(index));
   if (!pos) return -1;
-  PyObject* r = call_method_one(obj, PyWrpIdList_Pop, pos);
-  Py_DECREF(pos);
-  if (!r) return item_status();
-  Py_DECREF(r);
-  return 0;
+  PyRef r = PyRef::steal(call_method_one(obj, PyWrpIdList_Pop, pos.get()));
+  return r ? 0 : item_status();
 }
 
 int32_t fn_clbk_ucol_clear(PyObject* obj) {
-  PyObject* r = PyObject_CallMethodObjArgs(obj, PyWrpIdList_Clear, nullptr);
-  if (!r) return -1;
-  Py_DECREF(r);
-  return 0;
+  PyRef r = PyRef::steal(PyObject_CallMethodObjArgs(obj, PyWrpIdList_Clear, nullptr));
+  return r ? 0 : -1;
 }
 
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
@@ -242,25 +234,24 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t
     return 0;
   }
 #endif
-  PyObject* encoded = PyUnicode_AsUTF16String(str);
+  PyRef encoded = PyRef::steal(PyUnicode_AsUTF16String(str));
   if (!encoded) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
     return 0;
   }
-  if (!PyBytes_Check(encoded)) {
-    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'", Py_TYPE(encoded)->tp_name);
-    Py_DECREF(encoded);
+  if (!PyBytes_Check(encoded.get())) {
+    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
+                 Py_TYPE(encoded.get())->tp_name);
     return 0;
   }
-  Py_ssize_t size = PyBytes_GET_SIZE(encoded);
+  Py_ssize_t size = PyBytes_GET_SIZE(encoded.get());
   if ((size - 2) / 2 > INT32_MAX) {
     PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", (size - 2) / 2);
-    Py_DECREF(encoded);
     return 0;
   }
-  *holder = encoded;
   *count = static_cast<int32_t>((size - 2) / 2);
-  *units = reinterpret_cast<const uint16_t*>(PyBytes_AS_STRING(encoded) + 2);
+  *units = reinterpret_cast<const uint16_t*>(PyBytes_AS_STRING(encoded.get()) + 2);
+  *holder = encoded.release();
   return 1;
 }
 
@@ -273,16 +264,16 @@ int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* arg) {
   if (depth < 0) return -1;
   int32_t status = 0;
   // The record borrows the item, and the conversion may run code that changes the list.
-  PyObject* item = PyList_GetItem(list, index);
-  if (!item) {
+  PyObject* borrowed = PyList_GetItem(list, index);
+  if (!borrowed) {
     status = item_status();
   } else {
-    Py_INCREF(item);
-    if (!fn_conv_py_variant_to_clr_variant(item, arg)) {
-      Py_DECREF(item);
+    PyRef item = PyRef::borrow(borrowed);
+    if (!fn_conv_py_variant_to_clr_variant(item.get(), arg)) {
       status = -1;
     } else {
-      note_read_item(thread, frame, depth, is_handle_kind(arg) ? held_wrapper(item) : item, is_nesting_kind(arg));
+      PyObject* held = is_handle_kind(arg) ? held_wrapper(item.release()) : item.release();
+      note_read_item(thread, frame, depth, held, is_nesting_kind(arg));
     }
   }
   Py_LeaveRecursiveCall();
@@ -294,33 +285,26 @@ int32_t fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* value) {
 }
 
 int32_t fn_clbk_olist_add(PyObject* list, PyObject* value) {
-  int r = PyList_Append(list, value);
-  Py_XDECREF(value);
-  if (r < 0) return -1;
+  PyRef owned = PyRef::steal(value);
+  if (PyList_Append(list, value) < 0) return -1;
   return static_cast<int32_t>(PyList_GET_SIZE(list));
 }
 
 int32_t fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* value) {
-  int r = PyList_Insert(list, index, value);
-  Py_XDECREF(value);
-  return r == 0 ? 0 : item_status();
+  PyRef owned = PyRef::steal(value);
+  return PyList_Insert(list, index, value) == 0 ? 0 : item_status();
 }
 
 int32_t fn_clbk_olist_remove(PyObject* obj, PyObject* value) {
-  PyObject* r = call_method_one(obj, PyWrpIdList_Remove, value);
-  Py_XDECREF(value);
-  if (!r) return -1;
-  Py_DECREF(r);
-  return 0;
+  PyRef owned = PyRef::steal(value);
+  PyRef r = PyRef::steal(call_method_one(obj, PyWrpIdList_Remove, value));
+  return r ? 0 : -1;
 }
 
 int32_t fn_clbk_olist_contains(PyObject* obj, PyObject* value) {
-  PyObject* r = call_method_one(obj, PyWrpIdList_Index, value);
-  Py_XDECREF(value);
-  if (r) {
-    Py_DECREF(r);
-    return 1;
-  }
+  PyRef owned = PyRef::steal(value);
+  PyRef r = PyRef::steal(call_method_one(obj, PyWrpIdList_Index, value));
+  if (r) return 1;
   if (PyErr_ExceptionMatches(PyExc_ValueError)) {
     PyErr_Clear();
     return 0;
@@ -329,8 +313,8 @@ int32_t fn_clbk_olist_contains(PyObject* obj, PyObject* value) {
 }
 
 int32_t fn_clbk_olist_index_of(PyObject* obj, PyObject* value) {
-  PyObject* r = call_method_one(obj, PyWrpIdList_Index, value);
-  Py_XDECREF(value);
+  PyRef owned = PyRef::steal(value);
+  PyRef r = PyRef::steal(call_method_one(obj, PyWrpIdList_Index, value));
   if (!r) {
     if (PyErr_ExceptionMatches(PyExc_ValueError)) {
       PyErr_Clear();
@@ -339,9 +323,7 @@ int32_t fn_clbk_olist_index_of(PyObject* obj, PyObject* value) {
     return -2;
   }
   int64_t index = 0;
-  int ok = fn_conv_py_obj_to_ssize_t(r, &index);
-  Py_DECREF(r);
-  if (!ok) return -2;
+  if (!fn_conv_py_obj_to_ssize_t(r.get(), &index)) return -2;
   if (index < INT32_MIN || index > INT32_MAX) {
     PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", static_cast<Py_ssize_t>(index));
     return -2;
@@ -370,16 +352,16 @@ int32_t fn_clbk_oseq_get_item(PyObject* seq, int32_t index, VariantArg* arg) {
   const int depth = enter_nested_read(thread, frame);
   if (depth < 0) return -1;
   int32_t status = 0;
-  PyObject* item = PySequence_GetItem(seq, index);
+  PyRef item = PyRef::steal(PySequence_GetItem(seq, index));
   if (!item) {
     status = item_status();
-  } else if (!fn_conv_py_variant_to_clr_variant(item, arg)) {
-    Py_DECREF(item);
+  } else if (!fn_conv_py_variant_to_clr_variant(item.get(), arg)) {
     status = -1;
   } else if (is_handle_kind(arg)) {
-    note_read_item(thread, frame, depth, held_wrapper(item), false);
+    note_read_item(thread, frame, depth, held_wrapper(item.release()), false);
   } else {
-    note_read_item(thread, frame, depth, nullptr, is_nesting_kind(arg));  // .NET owns the item
+    (void)item.release();  // .NET owns the item
+    note_read_item(thread, frame, depth, nullptr, is_nesting_kind(arg));
   }
   Py_LeaveRecursiveCall();
   return status;
@@ -389,59 +371,42 @@ namespace {
 
 // The item at `i` compared with `value`: 1 equal, 0 not, -1 error.
 int compare_item(PyObject* seq, Py_ssize_t i, PyObject* value) {
-  PyObject* item = PySequence_GetItem(seq, i);
+  PyRef item = PyRef::steal(PySequence_GetItem(seq, i));
   if (!item) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_IndexError, "item is null");
     return -1;
   }
-  int r = PyObject_RichCompareBool(item, value, Py_EQ);
-  Py_DECREF(item);
-  return r;
+  return PyObject_RichCompareBool(item.get(), value, Py_EQ);
 }
 
 }  // namespace
 
 int32_t fn_clbk_oseq_contains(PyObject* seq, PyObject* value) {
-  int32_t result = 0;
+  PyRef owned = PyRef::steal(value);
   for (Py_ssize_t i = 0;; ++i) {
     Py_ssize_t size = PySequence_Size(seq);
-    if (size < 0) {
-      result = -1;
-      break;
-    }
-    if (i >= size) break;
+    if (size < 0) return -1;
+    if (i >= size) return 0;
     int r = compare_item(seq, i, value);
-    if (r != 0) {
-      result = r;
-      break;
-    }
+    if (r != 0) return r;
   }
-  Py_XDECREF(value);
-  return result;
 }
 
 int32_t fn_clbk_oseq_index_of(PyObject* seq, PyObject* value) {
-  int32_t result = -1;
+  PyRef owned = PyRef::steal(value);
   Py_ssize_t size = PySequence_Size(seq);
-  if (size < 0) result = -2;
+  if (size < 0) return -2;
   for (Py_ssize_t i = 0; i < size; ++i) {
     int r = compare_item(seq, i, value);
-    if (r < 0) {
-      result = -2;
-      break;
+    if (r < 0) return -2;
+    if (r == 0) continue;
+    if (i > INT32_MAX) {
+      PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", i);
+      return -2;
     }
-    if (r > 0) {
-      if (i > INT32_MAX) {
-        PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", i);
-        result = -2;
-      } else {
-        result = static_cast<int32_t>(i);
-      }
-      break;
-    }
+    return static_cast<int32_t>(i);
   }
-  Py_XDECREF(value);
-  return result;
+  return -1;
 }
 
 }  // namespace zorvik

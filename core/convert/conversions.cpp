@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "core/object/clr_object.h"
-#include "core/py/errors.h"
-#include "core/py/identifiers.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -111,11 +112,15 @@ int ready_or_raise(PyObject* str) {
 int PyShLong_Check(PyObject* obj) {
   if (PyLong_CheckExact(obj)) return 1;
   if (!PyLong_Check(obj) || PyBool_Check(obj)) return 0;
-  PyObject* meta = import_enum_metaclass();
+  PyRef meta = PyRef::steal(import_enum_metaclass());
   if (!meta) return -1;
-  int r = PyObject_IsInstance(reinterpret_cast<PyObject*>(Py_TYPE(obj)), meta);
-  Py_DECREF(meta);
-  return r;
+  return PyObject_IsInstance(reinterpret_cast<PyObject*>(Py_TYPE(obj)), meta.get());
+}
+
+int fn_is_instance_of_imported(PyObject* obj, const char* module, PyObject* name) {
+  PyRef type = PyRef::steal(PyShImport_ImportType(module, name));
+  if (!type) return -1;
+  return PyObject_IsInstance(obj, type.get());
 }
 
 bool PyShlObject_HasLength(PyObject* obj) {
@@ -178,7 +183,9 @@ int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target) {
   *static_cast<int64_t*>(target) = v;
   return 1;
 }
-int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target) { return store_unsigned<uint8_t>(obj, target, UINT8_MAX, "UINT8"); }
+int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target) {
+  return store_unsigned<uint8_t>(obj, target, UINT8_MAX, "UINT8");
+}
 int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, void* target) {
   return store_unsigned<uint16_t>(obj, target, UINT16_MAX, "UINT16");
 }
@@ -215,11 +222,8 @@ int fn_conv_py_float_to_clr_float(PyObject* obj, void* target) {
   // Finite doubles from 2^128 - 2^103 up round to infinity (and their conversion is undefined):
   // they fail, so that an overload taking a double can be tried.
   if (std::isfinite(v) && std::fabs(v) >= 0x1.ffffffp127) {
-    PyObject* text = PyFloat_FromDouble(v);
-    if (text) {
-      PyErr_Format(PyExc_OverflowError, "value '%R' is out of the FLOAT range", text);
-      Py_DECREF(text);
-    }
+    PyRef text = PyRef::steal(PyFloat_FromDouble(v));
+    if (text) PyErr_Format(PyExc_OverflowError, "value '%R' is out of the FLOAT range", text.get());
     return 0;
   }
   *static_cast<float*>(target) = static_cast<float>(v);
@@ -255,10 +259,7 @@ int fn_conv_py_strorpath_to_clr_string(PyObject* obj, void* target) {
   if (PyBytes_Check(obj)) {
     if (!PyUnicode_FSDecoder(obj, &decoded)) return 0;
   } else {
-    PyObject* pure_path = PyShImport_ImportType("pathlib", PyWrpIdTypeName_PurePath);
-    if (!pure_path) return 0;
-    int is_path = PyObject_IsInstance(obj, pure_path);
-    Py_DECREF(pure_path);
+    int is_path = fn_is_instance_of_imported(obj, "pathlib", PyWrpIdTypeName_PurePath);
     if (is_path < 0) return 0;
     if (!is_path) {
       PyErr_Format(PyExc_TypeError, "path should be string, bytes, or os.PathLike, not %.200s", Py_TYPE(obj)->tp_name);
@@ -268,12 +269,10 @@ int fn_conv_py_strorpath_to_clr_string(PyObject* obj, void* target) {
     if (!decoded) return 0;
   }
 #endif
-  if (!fn_conv_py_string_to_clr_string_value(decoded, &out->str)) {
-    Py_DECREF(decoded);
-    return 0;
-  }
-  Py_XDECREF(static_cast<PyObject*>(out->temporary));
-  out->temporary = decoded;
+  PyRef text = PyRef::steal(decoded);
+  if (!fn_conv_py_string_to_clr_string_value(text.get(), &out->str)) return 0;
+  Py_XDECREF(static_cast<PyObject*>(out->temporary));  // the record owns its temporary
+  out->temporary = text.release();
   return 1;
 }
 
@@ -283,24 +282,24 @@ int fn_conv_py_string_to_clr_char(PyObject* obj, void* target) {
     return 0;
   }
   if (!ready_or_raise(obj)) return 0;
-  PyObject* encoded = PyUnicode_AsUTF16String(obj);
+  PyRef encoded = PyRef::steal(PyUnicode_AsUTF16String(obj));
   if (!encoded) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
     return 0;
   }
-  int result = 0;
-  if (!PyBytes_Check(encoded)) {
-    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'", Py_TYPE(encoded)->tp_name);
-  } else if (PyBytes_GET_SIZE(encoded) != 4) {
-    PyErr_SetString(PyExc_TypeError, "string must contain one UTF-16 code unit");
-  } else {
-    uint16_t unit;
-    std::memcpy(&unit, PyBytes_AS_STRING(encoded) + 2, sizeof unit);
-    *static_cast<uint16_t*>(target) = unit;
-    result = 1;
+  if (!PyBytes_Check(encoded.get())) {
+    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
+                 Py_TYPE(encoded.get())->tp_name);
+    return 0;
   }
-  Py_DECREF(encoded);
-  return result;
+  if (PyBytes_GET_SIZE(encoded.get()) != 4) {
+    PyErr_SetString(PyExc_TypeError, "string must contain one UTF-16 code unit");
+    return 0;
+  }
+  uint16_t unit;
+  std::memcpy(&unit, PyBytes_AS_STRING(encoded.get()) + 2, sizeof unit);
+  *static_cast<uint16_t*>(target) = unit;
+  return 1;
 }
 
 PyObject* fn_conv_clr_char_to_py_string(uint16_t unit) {
@@ -358,24 +357,18 @@ int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, void* target) {
 // ---- GUIDs ----
 
 int fn_conv_py_uuid_to_clr_guid_value(PyObject* obj, ClrGuid* guid) {
-  PyObject* bytes = PyObject_GetAttr(obj, PyWrpIdUuid_BytesLe);
+  PyRef bytes = PyRef::steal(PyObject_GetAttr(obj, PyWrpIdUuid_BytesLe));
   if (!bytes) return 0;
-  int result = 0;
-  if (!PyBytes_Check(bytes) || PyBytes_GET_SIZE(bytes) != 16) {
-    PyErr_Format(PyExc_ValueError, "bytes_le of a UUID must be 16 bytes, not '%s'", Py_TYPE(bytes)->tp_name);
-  } else {
-    std::memcpy(guid->bytes, PyBytes_AS_STRING(bytes), 16);
-    result = 1;
+  if (!PyBytes_Check(bytes.get()) || PyBytes_GET_SIZE(bytes.get()) != 16) {
+    PyErr_Format(PyExc_ValueError, "bytes_le of a UUID must be 16 bytes, not '%s'", Py_TYPE(bytes.get())->tp_name);
+    return 0;
   }
-  Py_DECREF(bytes);
-  return result;
+  std::memcpy(guid->bytes, PyBytes_AS_STRING(bytes.get()), 16);
+  return 1;
 }
 
 int fn_conv_py_uuid_to_clr_guid(PyObject* obj, void* target) {
-  PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
-  if (!uuid_type) return 0;
-  int is_uuid = PyObject_IsInstance(obj, uuid_type);
-  Py_DECREF(uuid_type);
+  int is_uuid = fn_is_instance_of_imported(obj, "uuid", PyWrpIdTypeName_Uuid);
   if (is_uuid < 0) return 0;
   if (!is_uuid) {
     PyErr_Format(PyExc_TypeError, "can't build Guid from '%s'", Py_TYPE(obj)->tp_name);
@@ -394,19 +387,13 @@ void fn_read_py_guid(PyObject* obj, ClrGuid* out) {
 }
 
 PyObject* fn_conv_clr_guid_to_py_uuid(const ClrGuid* guid) {
-  PyObject* uuid_type = PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid);
+  PyRef uuid_type = PyRef::steal(PyShImport_ImportType("uuid", PyWrpIdTypeName_Uuid));
   if (!uuid_type) return nullptr;
-  PyObject* result = nullptr;
-  PyObject* args = PyTuple_New(0);
-  PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(guid->bytes), 16);
-  PyObject* kwargs = PyDict_New();
-  if (args && bytes && kwargs && PyDict_SetItem(kwargs, PyWrpIdUuid_BytesLe, bytes) == 0)
-    result = PyObject_Call(uuid_type, args, kwargs);
-  Py_XDECREF(kwargs);
-  Py_XDECREF(bytes);
-  Py_XDECREF(args);
-  Py_DECREF(uuid_type);
-  return result;
+  PyRef args = PyRef::steal(PyTuple_New(0));
+  PyRef bytes = PyRef::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(guid->bytes), 16));
+  PyRef kwargs = PyRef::steal(PyDict_New());
+  if (!args || !bytes || !kwargs || PyDict_SetItem(kwargs.get(), PyWrpIdUuid_BytesLe, bytes.get()) < 0) return nullptr;
+  return PyObject_Call(uuid_type.get(), args.get(), kwargs.get());
 }
 
 PyObject* fn_write_py_guid(const ClrGuid* guid) {
@@ -428,8 +415,9 @@ int fn_conv_py_tuple_to_clr_version(PyObject* obj, void* target) {
   }
   Py_ssize_t size = PyTuple_GET_SIZE(obj);
   if (size < 2 || size > 4) {
-    PyErr_Format(PyExc_ValueError, "a version number tuple must contains at least 2 and at most %zd elements (%zd given)",
-                 Py_ssize_t(4), size);
+    PyErr_Format(PyExc_ValueError,
+                 "a version number tuple must contains at least 2 and at most %zd elements (%zd given)", Py_ssize_t(4),
+                 size);
     return 0;
   }
   for (Py_ssize_t i = 0; i < size; ++i) {
@@ -461,17 +449,14 @@ PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg* version) {
     PyErr_Format(PyExc_ValueError, "a version number has %d components", version->count);
     return nullptr;
   }
-  PyObject* tuple = PyTuple_New(version->count);
+  PyRef tuple = PyRef::steal(PyTuple_New(version->count));
   if (!tuple) return nullptr;
   for (int32_t i = 0; i < version->count; ++i) {
     PyObject* item = PyLong_FromLong(version->components[i]);
-    if (!item) {
-      Py_DECREF(tuple);
-      return nullptr;
-    }
-    PyTuple_SET_ITEM(tuple, i, item);
+    if (!item) return nullptr;
+    PyTuple_SET_ITEM(tuple.get(), i, item);
   }
-  return tuple;
+  return tuple.release();
 }
 
 // ---- nullable and by-reference parameters ----
@@ -496,10 +481,8 @@ int fn_conv_py_parbyref_to_clr_parbyref(PyObject* obj, void* target) {
   if (PyList_GET_SIZE(obj) == 0) return 1;
   PyObject* first = PyList_GET_ITEM(obj, 0);
   if (first == Py_None) return 1;
-  Py_INCREF(first);  // the converter may run code that changes the list
-  int r = out->converter(first, out->target);
-  Py_DECREF(first);
-  return r == 1 ? 1 : 0;
+  PyRef held = PyRef::borrow(first);  // the converter may run code that changes the list
+  return out->converter(first, out->target) == 1 ? 1 : 0;
 }
 
 int fn_push_parbyref_outvalue(PyObject* list, PyObject* value) {
@@ -513,15 +496,6 @@ int fn_push_parbyref_outvalue(PyObject* list, PyObject* value) {
 // ---- parameters of .NET type object ----
 
 namespace {
-
-// 1 when `obj` is an instance of `module`.`name`, 0 when not, -1 with an exception.
-int is_instance_of_imported(PyObject* obj, const char* module, PyObject* name) {
-  PyObject* type = PyShImport_ImportType(module, name);
-  if (!type) return -1;
-  int r = PyObject_IsInstance(obj, type);
-  Py_DECREF(type);
-  return r;
-}
 
 int set_kind(VariantArg* out, int32_t kind) {
   out->kind = kind;
@@ -548,9 +522,11 @@ int fn_conv_py_variant_to_clr_variant(PyObject* obj, void* target) {
   if (r < 0) return 0;
   if (r) return set_kind(out, 6);
   if (PyFloat_Check(obj)) return set_kind(out, 7);
-  if ((r = is_instance_of_imported(obj, "decimal", PyWrpIdTypeName_DecimalTuple)) != 0) return r < 0 ? 0 : set_kind(out, 9);
-  if ((r = is_instance_of_imported(obj, "decimal", PyWrpIdTypeName_Decimal)) != 0) return r < 0 ? 0 : set_kind(out, 8);
-  if ((r = is_instance_of_imported(obj, "uuid", PyWrpIdTypeName_Uuid)) != 0) return r < 0 ? 0 : set_kind(out, 14);
+  if ((r = fn_is_instance_of_imported(obj, "decimal", PyWrpIdTypeName_DecimalTuple)) != 0)
+    return r < 0 ? 0 : set_kind(out, 9);
+  if ((r = fn_is_instance_of_imported(obj, "decimal", PyWrpIdTypeName_Decimal)) != 0)
+    return r < 0 ? 0 : set_kind(out, 8);
+  if ((r = fn_is_instance_of_imported(obj, "uuid", PyWrpIdTypeName_Uuid)) != 0) return r < 0 ? 0 : set_kind(out, 14);
   if ((r = fn_classify_py_datetime(obj)) != 0) return r < 0 ? 0 : set_kind(out, r);
   if (PyUnicode_Check(obj)) return set_kind(out, 3);
   if ((PyBytes_Check(obj) || PyByteArray_Check(obj) || tp == &PyMemoryView_Type) && tp->tp_as_buffer &&

@@ -8,6 +8,7 @@
 
 #include "abi/clr_records.h"
 #include "core/convert/string_arg.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -56,19 +57,15 @@ class PyEphStrArgBuilder {
 class PyInterimArgBuilder {
  public:
   PyInterimArgBuilder() = default;
-  ~PyInterimArgBuilder() { Py_XDECREF(m_object); }
   PyInterimArgBuilder(const PyInterimArgBuilder&) = delete;
   PyInterimArgBuilder& operator=(const PyInterimArgBuilder&) = delete;
 
-  void set(PyObject* owned) {
-    Py_XDECREF(m_object);
-    m_object = owned;
-  }
-  PyObject* get() const { return m_object; }
+  void set(PyObject* owned) { m_object.reset(owned); }
+  PyObject* get() const { return m_object.get(); }
 
  private:
   void* m_zero = nullptr;
-  PyObject* m_object = nullptr;
+  PyRef m_object;
 };
 
 // ---- shared steps ----
@@ -76,6 +73,8 @@ class PyInterimArgBuilder {
 // 1 for an int (exact int, or an int subclass that is an enumeration), 0 for anything else
 // (bool included), -1 with an exception set when the test itself failed.
 int PyShLong_Check(PyObject* obj);
+// 1 when `obj` is an instance of `module`.`name`, 0 when not, -1 with an exception.
+int fn_is_instance_of_imported(PyObject* obj, const char* module, PyObject* name);
 bool PyShlObject_HasLength(PyObject* obj);
 bool PyShlObject_HasIter(PyObject* obj);
 // True, with TypeError set, when `count` lies outside [min, max]; `name` may be null.
@@ -87,26 +86,26 @@ int fn_conv_py_optional_to_ssize_t(PyObject* args, int64_t* target);
 
 // ---- argument converters (targets in comments) ----
 
-int fn_conv_py_long_to_clr_int8(PyObject* obj, void* target);     // int8_t
-int fn_conv_py_long_to_clr_int16(PyObject* obj, void* target);    // int16_t
-int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target);    // int32_t
-int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target);    // int64_t
-int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target);   // uint8_t
-int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, void* target);  // uint16_t
-int fn_conv_py_ulong_to_clr_uint32(PyObject* obj, void* target);  // uint32_t
-int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, void* target);  // uint64_t
-int fn_conv_py_bool_to_clr_bool(PyObject* obj, void* target);     // bool
-int fn_conv_py_float_to_clr_double(PyObject* obj, void* target);  // double
-int fn_conv_py_float_to_clr_float(PyObject* obj, void* target);   // float
-int fn_conv_py_string_to_clr_string(PyObject* obj, void* target);     // PyStringArg
-int fn_conv_py_strorpath_to_clr_string(PyObject* obj, void* target);  // PyEphStrArg (of a PyEphStrArgBuilder)
-int fn_conv_py_string_to_clr_char(PyObject* obj, void* target);       // uint16_t
-int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, void* target);       // PyBytesArgBuilder
-int fn_conv_py_uuid_to_clr_guid(PyObject* obj, void* target);         // ClrGuid
-int fn_conv_py_tuple_to_clr_version(PyObject* obj, void* target);     // PySysVersionArg
-int fn_conv_py_nullable_to_clr_nullable(PyObject* obj, void* target); // PyNullableArg
-int fn_conv_py_parbyref_to_clr_parbyref(PyObject* obj, void* target); // PyParamByRef
-int fn_conv_py_variant_to_clr_variant(PyObject* obj, void* target);   // VariantArg
+int fn_conv_py_long_to_clr_int8(PyObject* obj, void* target);          // int8_t
+int fn_conv_py_long_to_clr_int16(PyObject* obj, void* target);         // int16_t
+int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target);         // int32_t
+int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target);         // int64_t
+int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target);        // uint8_t
+int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, void* target);       // uint16_t
+int fn_conv_py_ulong_to_clr_uint32(PyObject* obj, void* target);       // uint32_t
+int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, void* target);       // uint64_t
+int fn_conv_py_bool_to_clr_bool(PyObject* obj, void* target);          // bool
+int fn_conv_py_float_to_clr_double(PyObject* obj, void* target);       // double
+int fn_conv_py_float_to_clr_float(PyObject* obj, void* target);        // float
+int fn_conv_py_string_to_clr_string(PyObject* obj, void* target);      // PyStringArg
+int fn_conv_py_strorpath_to_clr_string(PyObject* obj, void* target);   // PyEphStrArg (of a PyEphStrArgBuilder)
+int fn_conv_py_string_to_clr_char(PyObject* obj, void* target);        // uint16_t
+int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, void* target);        // PyBytesArgBuilder
+int fn_conv_py_uuid_to_clr_guid(PyObject* obj, void* target);          // ClrGuid
+int fn_conv_py_tuple_to_clr_version(PyObject* obj, void* target);      // PySysVersionArg
+int fn_conv_py_nullable_to_clr_nullable(PyObject* obj, void* target);  // PyNullableArg
+int fn_conv_py_parbyref_to_clr_parbyref(PyObject* obj, void* target);  // PyParamByRef
+int fn_conv_py_variant_to_clr_variant(PyObject* obj, void* target);    // VariantArg
 
 // Byte-array steps on a caller's view: 1, or 0 with an exception (the view may be held then:
 // record.view_held tells).

@@ -4,10 +4,11 @@
 
 #include "core/convert/conversions.h"
 #include "core/convert/datetime_arg_builder.h"
-#include "core/py/errors.h"
-#include "core/py/identifiers.h"
 #include "core/convert/string_builders.h"
 #include "core/convert/timespan_arg_builder.h"
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 namespace {
@@ -54,26 +55,21 @@ struct UtcOffset {
 
 UtcOffset get_utc_offset(PyObject* obj) {
   UtcOffset r;
-  PyObject* tzinfo = PyObject_GetAttr(obj, PyWrpIdDateTime_Tzinfo);
+  PyRef tzinfo = PyRef::steal(PyObject_GetAttr(obj, PyWrpIdDateTime_Tzinfo));
   if (!tzinfo) {
     r.failed = true;
     return r;
   }
-  bool naive = tzinfo == Py_None;
-  Py_DECREF(tzinfo);
-  if (naive) return r;
-  PyObject* delta = PyObject_CallMethodObjArgs(obj, PyWrpIdDateTime_UtcOffset, nullptr);
+  if (tzinfo.get() == Py_None) return r;
+  PyRef delta = PyRef::steal(PyObject_CallMethodObjArgs(obj, PyWrpIdDateTime_UtcOffset, nullptr));
   if (!delta) {
     r.failed = true;
     return r;
   }
-  if (delta == Py_None) {
-    Py_DECREF(delta);
-    return r;
-  }
-  if (PyDelta_Check(delta)) {
+  if (delta.get() == Py_None) return r;
+  if (PyDelta_Check(delta.get())) {
     TimeSpanArgBuilder span;
-    copy_py_datetimedelta(delta, span);
+    copy_py_datetimedelta(delta.get(), span);
     if (span.to_ticks(r.offset)) {
       r.has_offset = true;
     } else {
@@ -84,7 +80,6 @@ UtcOffset get_utc_offset(PyObject* obj) {
     PyErr_SetString(PyExc_TypeError, "instance utcoffset() return wrong value");
     r.failed = true;
   }
-  Py_DECREF(delta);
   return r;
 }
 
@@ -167,34 +162,25 @@ PyObject* delta_from_ticks(int64_t ticks) {
 
 // datetime.timezone(offset) or datetime.timezone(offset, name); `name` may be null.
 PyObject* make_timezone(int64_t offset, PyObject* name) {
-  PyObject* delta = delta_from_ticks(offset);
+  PyRef delta = PyRef::steal(delta_from_ticks(offset));
   if (!delta) return nullptr;
-  PyObject* zone = nullptr;
-  PyObject* timezone = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
-  if (timezone) {
-    zone = PyObject_CallFunctionObjArgs(timezone, delta, name, nullptr);
-    Py_DECREF(timezone);
-  }
-  Py_DECREF(delta);
-  return zone;
+  PyRef timezone = PyRef::steal(PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone));
+  if (!timezone) return nullptr;
+  return PyObject_CallFunctionObjArgs(timezone.get(), delta.get(), name, nullptr);
 }
 
 // datetime.datetime(year, month, day, hour, minute, second, microsecond, zone)
 PyObject* make_aware_datetime(const DateTimeArgBuilder& b, PyObject* zone) {
-  PyObject* datetime = PyShImport_ImportType("datetime", PyWrpIdTypeName_DateTime);
+  PyRef datetime = PyRef::steal(PyShImport_ImportType("datetime", PyWrpIdTypeName_DateTime));
   if (!datetime) return nullptr;
-  PyObject* result = PyObject_CallFunction(datetime, "iiiiiiiO", b.year, b.month, b.day, b.hour, b.minute, b.second,
-                                           b.microsecond, zone);
-  Py_DECREF(datetime);
-  return result;
+  return PyObject_CallFunction(datetime.get(), "iiiiiiiO", b.year, b.month, b.day, b.hour, b.minute, b.second,
+                               b.microsecond, zone);
 }
 
 PyObject* make_datetime_with_offset(const DateTimeArgBuilder& b, int64_t offset) {
-  PyObject* zone = make_timezone(offset, nullptr);
+  PyRef zone = PyRef::steal(make_timezone(offset, nullptr));
   if (!zone) return nullptr;
-  PyObject* result = make_aware_datetime(b, zone);
-  Py_DECREF(zone);
-  return result;
+  return make_aware_datetime(b, zone.get());
 }
 
 }  // namespace
@@ -288,14 +274,11 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(int64_t ticks, int64_t offset) {
     case DateTimeArgBuilder::unspecified:
       return PyDateTime_FromDateAndTime(b.year, b.month, b.day, b.hour, b.minute, b.second, b.microsecond);
     case DateTimeArgBuilder::utc: {
-      PyObject* timezone = PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone);
+      PyRef timezone = PyRef::steal(PyShImport_ImportType("datetime", PyWrpIdTypeName_TimeZone));
       if (!timezone) return nullptr;
-      PyObject* utc = PyObject_GetAttr(timezone, PyWrpIdDateTime_Utc);
-      Py_DECREF(timezone);
+      PyRef utc = PyRef::steal(PyObject_GetAttr(timezone.get(), PyWrpIdDateTime_Utc));
       if (!utc) return nullptr;
-      PyObject* result = make_aware_datetime(b, utc);
-      Py_DECREF(utc);
-      return result;
+      return make_aware_datetime(b, utc.get());
     }
     default:
       return make_datetime_with_offset(b, offset);
@@ -331,11 +314,9 @@ PyObject* fn_write_py_datetimedelta(int64_t ticks) {
 PyObject* fn_write_py_timezone(const char16_t* name, int32_t length, int64_t offset) {
   if (PyErr_Occurred() || !import_capi()) return nullptr;
   if (length == -1) return make_timezone(offset, nullptr);
-  PyObject* text = fn_conv_clr_string_to_py_string(name, length);
+  PyRef text = PyRef::steal(fn_conv_clr_string_to_py_string(name, length));
   if (!text) return nullptr;
-  PyObject* zone = make_timezone(offset, text);
-  Py_DECREF(text);
-  return zone;
+  return make_timezone(offset, text.get());
 }
 
 }  // namespace zorvik

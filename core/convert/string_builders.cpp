@@ -26,8 +26,8 @@ PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) 
     count = 0;
   }
   int byteorder = -1;  // little-endian; a leading U+FEFF stays a character
-  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), static_cast<Py_ssize_t>(count) * 2,
-                               nullptr, &byteorder);
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), static_cast<Py_ssize_t>(count) * 2, nullptr,
+                               &byteorder);
 }
 
 PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* units, int32_t count) {

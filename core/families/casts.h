@@ -4,21 +4,23 @@
 //
 // The kinds differ only in how _cast_as and _is_assignable hand the value to .NET (an ArgKind
 // below) and in _reinterpret_obj, which interface kinds always refuse and class kinds ask .NET for.
-//
-// PyWrpInterfaceCasts and PyWrpClassCasts gather the members of the _interop types; the generic
-// types list them through ZORVIK_GN_CAST_METHODS (core/generic_type.h).
+// PyWrpCasts gathers the members of one type; fn_cast_methods lists them as method-table entries
+// in the order of the type's family (kPyWrpInteropCastOrder, kPyWrpGenericCastOrder).
 #pragma once
 
 #include <Python.h>
 
+#include <array>
+#include <cstddef>
+
 #include "abi/clr_records.h"
+#include "core/families/type_object.h"
 #include "core/object/host_state.h"
 #include "core/object/object_model.h"
+#include "core/py/ref.h"
 #include "core/startup/siblings.h"
 
 namespace zorvik {
-
-using PyWrpHostStateFn = const PyHostState& (*)();
 
 // ---- how a value is handed to btp_cast_as and btp_is_assignable ----
 
@@ -66,14 +68,9 @@ inline PyObject* fn_cast_result(int32_t status, void* out, PyTypeObject* type) {
     return nullptr;
   }
   if (status == 0) return PyShCastOpResult_New(0, nullptr);
-  PyObject* obj = fn_conv_clr_clsobj_to_py_clsobj(out, type);
-  if (obj == nullptr) {
-    if (PyErr_Occurred()) return nullptr;
-    return PyShCastOpResult_New(status, nullptr);
-  }
-  PyObject* result = PyShCastOpResult_New(status, obj);
-  Py_DECREF(obj);
-  return result;
+  PyRef obj = PyRef::steal(fn_conv_clr_clsobj_to_py_clsobj(out, type));
+  if (!obj && PyErr_Occurred()) return nullptr;
+  return PyShCastOpResult_New(status, obj.get());
 }
 
 template <typename Host, PyWrpHostStateFn State>
@@ -146,39 +143,79 @@ PyObject* fn_cast_reinterpret_obj(PyObject*, PyObject* value) {
   return fn_conv_clr_clsobj_to_py_clsobj(out, Type);
 }
 
-// ---- the _interop kinds ----
+// ---- the members of one type, and their method-table entries ----
 
-// Interface kinds: the value goes to .NET as its record; _reinterpret_obj is always refused.
+// Class kinds ask .NET in _reinterpret_obj; interface kinds refuse it (their hosts do not bind it).
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type, typename CastAsArg, typename AssignableArg,
+          bool ClassKind>
+struct PyWrpCasts {
+  static constexpr PyCFunction type_of = &fn_cast_type_of<Host, State>;
+  static constexpr PyCFunction cast_to = &fn_cast_to<Host, State, Type>;
+  static constexpr PyCFunction cast_from = &fn_cast_from;
+  static constexpr PyCFunction is_assignable = &fn_cast_is_assignable<Host, State, AssignableArg>;
+  static constexpr PyCFunction cast_as = &fn_cast_as<Host, State, Type, CastAsArg>;
+  static constexpr PyCFunction reinterpret_obj = [] {
+    if constexpr (ClassKind)
+      return &fn_cast_reinterpret_obj<Host, State, Type>;
+    else
+      return &fn_cast_reinterpret_refused<Type>;
+  }();
+};
+
+// _interop interface kinds: _cast_as takes None or any host-marked wrapper, _is_assignable a
+// host-marked wrapper, both as its record.
 template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
-struct PyWrpInterfaceCasts {
-  static constexpr auto type_of = &fn_cast_type_of<Host, State>;
-  static constexpr auto cast_to = &fn_cast_to<Host, State, Type>;
-  static constexpr auto cast_as = &fn_cast_as<Host, State, Type, PyWrpAnyRecordArg>;
-  static constexpr auto cast_from = &fn_cast_from;
-  static constexpr auto is_assignable = &fn_cast_is_assignable<Host, State, PyWrpRecordArg>;
-  static constexpr auto reinterpret_obj = &fn_cast_reinterpret_refused<Type>;
-};
+using PyWrpInterfaceCasts = PyWrpCasts<Host, State, Type, PyWrpAnyRecordArg, PyWrpRecordArg, false>;
 
-// Class kinds: assignability by handle; _reinterpret_obj asks .NET.
-// RequireHandle: a host-marked wrapper without a handle is not assignable (no .NET call).
+// _interop class kinds: _is_assignable by handle. RequireHandle: a host-marked wrapper without a
+// handle is not assignable (no .NET call).
 template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type, bool RequireHandle = false>
-struct PyWrpClassCasts {
-  static constexpr auto type_of = &fn_cast_type_of<Host, State>;
-  static constexpr auto cast_to = &fn_cast_to<Host, State, Type>;
-  static constexpr auto cast_as = &fn_cast_as<Host, State, Type, PyWrpAnyRecordArg>;
-  static constexpr auto cast_from = &fn_cast_from;
-  static constexpr auto is_assignable = &fn_cast_is_assignable<Host, State, PyWrpMarkedHandleArg<RequireHandle>>;
-  static constexpr auto reinterpret_obj = &fn_cast_reinterpret_obj<Host, State, Type>;
-};
+using PyWrpClassCasts = PyWrpCasts<Host, State, Type, PyWrpAnyRecordArg, PyWrpMarkedHandleArg<RequireHandle>, true>;
 
-// Method-table entries of the cast members, in table order after get_type:
-// _type_of, _cast_to, _cast_from, _is_assignable, _reinterpret_obj, _cast_as.
-#define ZORVIK_CAST_METHOD_DEFS(Casts)                                                      \
-  {"_type_of", (PyCFunction)Casts::type_of, METH_NOARGS | METH_STATIC, nullptr},             \
-      {"_cast_to", (PyCFunction)Casts::cast_to, METH_O | METH_STATIC, nullptr},              \
-      {"_cast_from", (PyCFunction)Casts::cast_from, METH_O, nullptr},                        \
-      {"_is_assignable", (PyCFunction)Casts::is_assignable, METH_O | METH_STATIC, nullptr},  \
-      {"_reinterpret_obj", (PyCFunction)Casts::reinterpret_obj, METH_O | METH_STATIC, nullptr}, \
-      {"_cast_as", (PyCFunction)Casts::cast_as, METH_O | METH_STATIC, nullptr}
+// Generic interface kinds: a host-marked wrapper as its record.
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
+using PyWrpGnInterfaceCasts = PyWrpCasts<Host, State, Type, PyWrpRecordArg, PyWrpRecordArg, false>;
+
+// Generic class kinds: a reference-type wrapper as its bare handle.
+template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type>
+using PyWrpGnClassCasts = PyWrpCasts<Host, State, Type, PyWrpRefHandleArg, PyWrpRefHandleArg, true>;
+
+enum class PyWrpCast { type_of, cast_to, cast_from, is_assignable, reinterpret_obj, cast_as };
+
+// The _interop types list the casts after their own methods and get_type.
+inline constexpr std::array kPyWrpInteropCastOrder{PyWrpCast::type_of,         PyWrpCast::cast_to,
+                                                   PyWrpCast::cast_from,       PyWrpCast::is_assignable,
+                                                   PyWrpCast::reinterpret_obj, PyWrpCast::cast_as};
+// The generic types open their tables with them, before get_type.
+inline constexpr std::array kPyWrpGenericCastOrder{PyWrpCast::type_of,   PyWrpCast::cast_to,
+                                                   PyWrpCast::cast_from, PyWrpCast::reinterpret_obj,
+                                                   PyWrpCast::cast_as,   PyWrpCast::is_assignable};
+
+template <class Casts>
+constexpr PyMethodDef fn_cast_method(PyWrpCast member) {
+  switch (member) {
+    case PyWrpCast::type_of:
+      return {"_type_of", Casts::type_of, METH_NOARGS | METH_STATIC, nullptr};
+    case PyWrpCast::cast_to:
+      return {"_cast_to", Casts::cast_to, METH_O | METH_STATIC, nullptr};
+    case PyWrpCast::cast_from:
+      return {"_cast_from", Casts::cast_from, METH_O, nullptr};
+    case PyWrpCast::is_assignable:
+      return {"_is_assignable", Casts::is_assignable, METH_O | METH_STATIC, nullptr};
+    case PyWrpCast::reinterpret_obj:
+      return {"_reinterpret_obj", Casts::reinterpret_obj, METH_O | METH_STATIC, nullptr};
+    case PyWrpCast::cast_as:
+      return {"_cast_as", Casts::cast_as, METH_O | METH_STATIC, nullptr};
+  }
+  return {nullptr, nullptr, 0, nullptr};
+}
+
+// The method-table entries of Casts' members in `order` (a part of fn_method_table).
+template <class Casts, size_t K>
+constexpr std::array<PyMethodDef, K> fn_cast_methods(const std::array<PyWrpCast, K>& order) {
+  std::array<PyMethodDef, K> entries{};
+  for (size_t i = 0; i < K; ++i) entries[i] = fn_cast_method<Casts>(order[i]);
+  return entries;
+}
 
 }  // namespace zorvik

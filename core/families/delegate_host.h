@@ -1,18 +1,16 @@
 // Delegate hosts: process-wide singletons that bind, once and in a fixed order, the delegates of one
 // interop type, and the aggregate host states built from their validity queries.
 //
-// A host is a class deriving from PyWrpDelegateHost<N> with a private constructor that passes its
-// interop type name and its N delegate names, a static get_instance() returning a function-local
-// static, and one const forwarding member per delegate:
+// Every host is a PyWrpNamedHost<D> (core/families/generic_host.h): a PyWrpDelegateHost<N> whose
+// descriptor D gives the interop type name and the N delegate names, with a static get_instance()
+// and one const forwarding member per well-known delegate:
 //
-//   class PyHost_gn_List_62BB5C86 : public PyWrpDelegateHost<2> {
-//    public:
-//     static const PyHost_gn_List_62BB5C86* get_instance() { static const PyHost_gn_List_62BB5C86 h; return &h; }
-//     int32_t sq_length(void* h) const { return fn<int32_t (*)(void*)>(0)(h); }
-//     ...
-//    private:
-//     PyHost_gn_List_62BB5C86() : PyWrpDelegateHost("Zorvik.WrpGen.Generic.SiApi...", {"SqLength", "Add"}) {}
+//   struct gn_dsc_List_62BB5C86 {
+//     static constexpr const char* interop = "Zorvik.WrpGen.Generic.SiApiList_62BB5C86";
+//     static constexpr const char* names[] = {"SqLength", "Add", ...};
 //   };
+//   using PyHost_gn_List_62BB5C86 = PyWrpNamedHost<gn_dsc_List_62BB5C86>;
+//   ... PyHost_gn_List_62BB5C86::get_instance()->sq_length(handle) ...
 //
 // Binding stops at the first delegate that cannot be created: the host is then not valid and holds
 // the binding message; the later slots stay null. A host is never bound again.

@@ -5,11 +5,11 @@
 
 #include <Python.h>
 
-#include "core/object/clr_object.h"
 #include "abi/clr_records.h"
-#include "core/object/host_state.h"
-#include "core/families/casts.h"
+#include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
+#include "core/object/clr_object.h"
+#include "core/object/host_state.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
 

@@ -8,16 +8,17 @@
 
 #include <cstdint>
 
-#include "core/object/clr_object.h"
 #include "abi/clr_records.h"
 #include "core/convert/conversions.h"
-#include "core/py/errors.h"
 #include "core/families/generic_elements.h"
-#include "core/families/generic_type.h"
+#include "core/families/sequence_steps.h"
+#include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
+#include "core/object/clr_object.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
-#include "core/families/sequence_algorithms.h"
+#include "core/py/errors.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -230,17 +231,11 @@ int32_t gn_pyiter_next(PyObject* iterator, PyObject** item, void* element) {
     PyErr_Format(PyExc_TypeError, "No iterator in '%s'", Py_TYPE(iterator)->tp_name);
     return 2;
   }
-  PyObject* next = PyIter_Next(iterator);
-  if (PyErr_Occurred()) {
-    Py_XDECREF(next);
-    return 2;
-  }
-  if (next == nullptr) return 1;
-  if (Convert(next, element) == 0) {
-    Py_DECREF(next);
-    return 2;
-  }
-  *item = next;
+  PyRef next = PyRef::steal(PyIter_Next(iterator));
+  if (PyErr_Occurred()) return 2;
+  if (!next) return 1;
+  if (Convert(next.get(), element) == 0) return 2;
+  *item = next.release();
   return 0;
 }
 

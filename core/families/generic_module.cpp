@@ -1,7 +1,8 @@
 #include "core/families/generic_module.h"
 
-#include "core/py/errors.h"
 #include "core/object/mark_attrs.h"
+#include "core/py/errors.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 namespace {
@@ -14,24 +15,32 @@ bool set_interfaces(bool additional, PyTypeObject* type, const PyTypeObject* con
   PyTypeObject* a[kMaxInterfaces] = {};
   for (int i = 0; i < n && i < kMaxInterfaces; ++i) a[i] = const_cast<PyTypeObject*>(t[i]);
   switch (n) {
-    case 0: return set(type, 0);
-    case 1: return set(type, 1, a[0]);
-    case 2: return set(type, 2, a[0], a[1]);
-    case 3: return set(type, 3, a[0], a[1], a[2]);
-    case 4: return set(type, 4, a[0], a[1], a[2], a[3]);
-    case 5: return set(type, 5, a[0], a[1], a[2], a[3], a[4]);
-    case 6: return set(type, 6, a[0], a[1], a[2], a[3], a[4], a[5]);
-    case 7: return set(type, 7, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-    case 8: return set(type, 8, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    case 0:
+      return set(type, 0);
+    case 1:
+      return set(type, 1, a[0]);
+    case 2:
+      return set(type, 2, a[0], a[1]);
+    case 3:
+      return set(type, 3, a[0], a[1], a[2]);
+    case 4:
+      return set(type, 4, a[0], a[1], a[2], a[3]);
+    case 5:
+      return set(type, 5, a[0], a[1], a[2], a[3], a[4]);
+    case 6:
+      return set(type, 6, a[0], a[1], a[2], a[3], a[4], a[5]);
+    case 7:
+      return set(type, 7, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    case 8:
+      return set(type, 8, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
     default:
       PyErr_Format(PyExc_SystemError, "too many interfaces for '%s'", type->tp_name);
       return false;
   }
 }
 
-PyObject* fail(PyObject* module, int code, const char* name) {
+PyObject* fail(int code, const char* name) {
   PyShlErr_TypeInitializationInternalError(code, name);
-  Py_DECREF(module);
   return nullptr;
 }
 
@@ -39,37 +48,38 @@ PyObject* fail(PyObject* module, int code, const char* name) {
 
 PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* rows, size_t count,
                                  const GnElementTypeRow* element_types, size_t element_count) {
-  PyObject* module = PyModule_Create2(definition, 1013);
-  if (module == nullptr) return PyShlErr_ModuleInitializationInternalError(init_code::create_module, definition->m_name);
+  PyRef module = PyRef::steal(PyModule_Create2(definition, 1013));
+  if (!module) return PyShlErr_ModuleInitializationInternalError(init_code::create_module, definition->m_name);
   for (size_t i = 0; i < element_count; ++i) {
     PyTypeObject* type = element_types[i].type;
-    if (PyType_Ready(type) < 0) return fail(module, init_code::ready_type, type->tp_name);
-    const bool marked = element_types[i].value_type ? fn_set_stc_type_host_markattr(type) : fn_set_obj_type_host_markattr(type);
-    if (!marked) return fail(module, init_code::host_mark, type->tp_name);
-    if (!fn_set_castable_type_markattr(type, Py_None)) return fail(module, init_code::castable_mark, type->tp_name);
+    if (PyType_Ready(type) < 0) return fail(init_code::ready_type, type->tp_name);
+    const bool marked =
+        element_types[i].value_type ? fn_set_stc_type_host_markattr(type) : fn_set_obj_type_host_markattr(type);
+    if (!marked) return fail(init_code::host_mark, type->tp_name);
+    if (!fn_set_castable_type_markattr(type, Py_None)) return fail(init_code::castable_mark, type->tp_name);
   }
   for (size_t i = 0; i < count; ++i)
-    if (PyType_Ready(rows[i].type) < 0) return fail(module, init_code::ready_type, rows[i].type->tp_name);
+    if (PyType_Ready(rows[i].type) < 0) return fail(init_code::ready_type, rows[i].type->tp_name);
   for (size_t i = 0; i < count; ++i) {
     const GnModuleRow& row = rows[i];
     PyTypeObject* type = row.type;
     if (!set_interfaces(true, type, row.interfaces, row.interface_count))
-      return fail(module, init_code::additional_ifcs_mark, type->tp_name);
+      return fail(init_code::additional_ifcs_mark, type->tp_name);
     if (!set_interfaces(false, type, row.interfaces, row.interface_count))
-      return fail(module, init_code::implicit_ifcs_mark, type->tp_name);
-    if (!fn_set_obj_type_host_markattr(type)) return fail(module, init_code::host_mark, type->tp_name);
-    if (!fn_set_castable_type_markattr(type, Py_None)) return fail(module, init_code::castable_mark, type->tp_name);
+      return fail(init_code::implicit_ifcs_mark, type->tp_name);
+    if (!fn_set_obj_type_host_markattr(type)) return fail(init_code::host_mark, type->tp_name);
+    if (!fn_set_castable_type_markattr(type, Py_None)) return fail(init_code::castable_mark, type->tp_name);
     if (!row.added) continue;
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, row.name, reinterpret_cast<PyObject*>(type)) < 0) {
-      const char* module_name = PyModule_GetDef(module) != nullptr ? PyModule_GetDef(module)->m_name : definition->m_name;
-      PyShlErr_TypeInitializationInternalError(init_code::add_type, module_name, type->tp_name);
-      Py_DECREF(type);
-      Py_DECREF(module);
+    PyRef added = PyRef::borrow(reinterpret_cast<PyObject*>(type));
+    if (PyModule_AddObject(module.get(), row.name, added.get()) < 0) {
+      const PyModuleDef* def = PyModule_GetDef(module.get());
+      PyShlErr_TypeInitializationInternalError(init_code::add_type, def != nullptr ? def->m_name : definition->m_name,
+                                               type->tp_name);
       return nullptr;
     }
+    static_cast<void>(added.release());  // the module holds it now
   }
-  return module;
+  return module.release();
 }
 
 }  // namespace zorvik

@@ -14,7 +14,7 @@ struct GnModuleRow {
   const char* name;                 // the module attribute: the last component of tp_name
   PyTypeObject* const* interfaces;  // "_additional_interfaces" and "_implicit_interfaces"
   int interface_count;
-  bool added;                       // false while the kind's surfaces are not built yet
+  bool added;  // false while the kind's surfaces are not built yet
 };
 
 // Wrapped element types that no namespace module init readies yet: readied and given the host

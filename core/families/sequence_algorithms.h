@@ -43,7 +43,9 @@
 
 #include "abi/clr_records.h"
 #include "core/convert/conversions.h"
+#include "core/families/sequence_steps.h"
 #include "core/object/object_model.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -52,32 +54,6 @@ enum class PyWrpSliceDeletion {
   kLowestRun,     // as kHighestFirst, but a contiguous run is handed over from its lowest index
   kRefused,       // fixed-size: ValueError "elements removing not supported"
 };
-
-// ---- shared steps (sequence_algorithms.cpp) ----
-
-// True, with OverflowError "the index (%zi) is out of the INT32 range", when i does not fit 32 bits.
-bool fn_seq_index_out_of_int32(Py_ssize_t i);
-// True, with OverflowError "the value of 'count' (%zi) is out of the INT32 range".
-bool fn_seq_count_out_of_int32(Py_ssize_t n);
-// Unpacks an exact slice and adjusts it to `length`: 0, or -1 with the slice error set.
-int fn_seq_slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* step,
-                         Py_ssize_t* slice_length);
-// A new list of length*count (or length+count, `sum`) slots; MemoryError, before anything is
-// allocated, when the size is beyond the largest list.
-PyObject* fn_seq_new_list_product(Py_ssize_t length, Py_ssize_t count);
-PyObject* fn_seq_new_list_sum(Py_ssize_t length, Py_ssize_t count);
-// A sized sequence: the sequence check passes (item access, not a dict) and the type has a
-// sequence length slot.
-bool fn_seq_is_sized_sequence(PyObject* obj);
-// A wrapped .NET object (a wrapper of this module, or a host-marked wrapper of a sibling):
-// true with the record {kind, handle}.
-bool fn_seq_wrapped_clr_arg(PyObject* obj, VariantArg* arg);
-// The element a getter returned: a null element with no error pending is a .NET null (None).
-// Null with an error pending stays null.
-PyObject* fn_seq_element(PyObject* item);
-// NULL, making sure an exception is set after a delegate reported failure by its status.
-PyObject* fn_seq_failed();
-int fn_seq_failed_int();
 
 namespace seqalg {
 
@@ -102,8 +78,8 @@ PyObject* sq_item(PyObject* self, Py_ssize_t i) {
   if (fn_seq_index_out_of_int32(i)) return nullptr;
   PyObject* out = nullptr;
   const int32_t status = Ops::get_item(self, static_cast<int32_t>(i), &out);
-  if (status == 0 && !PyErr_Occurred()) return fn_seq_element(out);
-  Py_XDECREF(out);
+  PyRef item = PyRef::steal(out);
+  if (status == 0 && !PyErr_Occurred()) return fn_seq_element(item.release());
   if (status == 2 && !PyErr_Occurred()) {
     PyErr_SetString(PyExc_IndexError, "list index out of range");
     return nullptr;
@@ -155,7 +131,8 @@ inline void bad_key(PyObject* key) {
   PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
 }
 
-// Element i read without a range check: a new reference, or null with an error.
+// Element i read without a range check: a new reference, or null with an error. The per-element
+// steps pass raw references: an owner returned or passed by value goes through memory.
 template <typename Ops>
 PyObject* item_no_check(PyObject* self, Py_ssize_t i) {
   PyObject* item = Ops::get_item_no_check(self, static_cast<int32_t>(i));
@@ -169,15 +146,13 @@ PyObject* item_no_check(PyObject* self, Py_ssize_t i) {
 // Stores `item` (its reference taken) at slot i of each of the `copies` runs of `length` slots of
 // `list`; with no copies the reference is dropped.
 inline void store_copies(PyObject* list, Py_ssize_t i, Py_ssize_t length, Py_ssize_t copies, PyObject* item) {
-  if (copies == 0) {
-    Py_DECREF(item);
-    return;
-  }
+  PyRef owned = PyRef::steal(item);
+  if (copies == 0) return;
   for (Py_ssize_t k = 1; k < copies; ++k) {
     Py_INCREF(item);
     PyList_SET_ITEM(list, i + k * length, item);
   }
-  PyList_SET_ITEM(list, i, item);
+  PyList_SET_ITEM(list, i, owned.release());
 }
 
 // Reads `length` elements by index into slots [0, length) of `list` and, when `copies` > 1, into
@@ -193,24 +168,22 @@ int fill_by_index(PyObject* self, PyObject* list, Py_ssize_t length, Py_ssize_t 
 }
 
 // The enumerating form: iter(self) must yield exactly `length` elements.
-inline PyObject* enumerate_self(PyObject* self) {
-  PyObject* it = PyObject_GetIter(self);
-  if (it == nullptr && !PyErr_Occurred())
-    PyErr_SetString(PyExc_ValueError, "the collection was modified during the operation");
+inline PyRef enumerate_self(PyObject* self) {
+  PyRef it = PyRef::steal(PyObject_GetIter(self));
+  if (!it && !PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "the collection was modified during the operation");
   return it;
 }
 
 inline int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
   Py_ssize_t i = 0;
   for (;;) {
-    PyObject* item = PyIter_Next(it);
-    if (item == nullptr) break;
+    PyRef item = PyRef::steal(PyIter_Next(it));
+    if (!item) break;
     if (i >= length) {
-      Py_DECREF(item);
       PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
       return -1;
     }
-    store_copies(list, i, length, copies, item);
+    store_copies(list, i, length, copies, item.release());
     ++i;
   }
   if (PyErr_Occurred()) return -1;
@@ -221,12 +194,12 @@ inline int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, 
   return 0;
 }
 
-// For an enumerating Ops, the enumerator of self in *it (null otherwise); false with an error.
+// For an enumerating Ops, the enumerator of self in `it` (null otherwise); false with an error.
 template <typename Ops>
-bool open_self(PyObject* self, PyObject** it) {
+bool open_self(PyObject* self, PyRef& it) {
   if constexpr (Ops::kEnumerating) {
-    *it = enumerate_self(self);
-    return *it != nullptr;
+    it = enumerate_self(self);
+    return static_cast<bool>(it);
   } else {
     (void)self;
     (void)it;
@@ -252,19 +225,15 @@ int fill_self(PyObject* self, PyObject* it, PyObject* result, Py_ssize_t length,
 // iterable" when iter() fails quietly. 0, or -1 with an error.
 template <typename Add>
 int for_each_item(PyObject* s, Add add) {
-  PyObject* it = PyObject_GetIter(s);
-  if (it == nullptr) {
+  PyRef it = PyRef::steal(PyObject_GetIter(s));
+  if (!it) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_ValueError, "argument must be iterable");
     return -1;
   }
   for (;;) {
-    PyObject* item = PyIter_Next(it);
-    if (item == nullptr) break;
-    const int rc = add(item);
-    Py_DECREF(item);
-    if (rc < 0) break;
+    PyRef item = PyRef::steal(PyIter_Next(it.get()));
+    if (!item || add(item.get()) < 0) break;
   }
-  Py_DECREF(it);
   return PyErr_Occurred() ? -1 : 0;
 }
 
@@ -288,17 +257,14 @@ PyObject* mp_subscript(PyObject* self, PyObject* key) {
   Py_ssize_t start, step, n;
   if (fn_seq_slice_indices(key, length, &start, &step, &n) < 0) return nullptr;
   if (n <= 0) return PyList_New(0);
-  PyObject* list = PyList_New(n);
-  if (list == nullptr) return nullptr;
+  PyRef list = PyRef::steal(PyList_New(n));
+  if (!list) return nullptr;
   for (Py_ssize_t k = 0; k < n; ++k) {
     PyObject* item = detail::item_no_check<Ops>(self, start + k * step);
-    if (item == nullptr) {
-      Py_DECREF(list);
-      return nullptr;
-    }
-    PyList_SET_ITEM(list, k, item);
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), k, item);
   }
-  return list;
+  return list.release();
 }
 
 namespace detail {
@@ -335,29 +301,23 @@ int set_one_no_check(PyObject* self, Py_ssize_t index, PyObject* item) {
 template <typename Ops>
 int assign_slice(PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, PyObject* v) {
   if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
-    PyObject* fast = PySequence_Fast(v, "must assign iterable to extended slice");
-    if (fast == nullptr) return -1;
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast);
+    PyRef fast = PyRef::steal(PySequence_Fast(v, "must assign iterable to extended slice"));
+    if (!fast) return -1;
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
     if (size != n) {
       size_mismatch(size, n);
-      Py_DECREF(fast);
       return -1;
     }
     // Items are read by index each time: a conversion may run Python code that changes a list.
-    int rc = 0;
-    for (Py_ssize_t k = 0; rc == 0 && k < n; ++k) {
-      if (k >= PySequence_Fast_GET_SIZE(fast)) {
-        size_mismatch(PySequence_Fast_GET_SIZE(fast), n);
-        rc = -1;
-        break;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+      if (k >= PySequence_Fast_GET_SIZE(fast.get())) {
+        size_mismatch(PySequence_Fast_GET_SIZE(fast.get()), n);
+        return -1;
       }
-      PyObject* item = PySequence_Fast_GET_ITEM(fast, k);
-      Py_INCREF(item);
-      rc = set_one_no_check<Ops>(self, start + k * step, item);
-      Py_DECREF(item);
+      PyRef item = PyRef::borrow(PySequence_Fast_GET_ITEM(fast.get(), k));
+      if (set_one_no_check<Ops>(self, start + k * step, item.get()) < 0) return -1;
     }
-    Py_DECREF(fast);
-    return rc;
+    return 0;
   }
   if (!fn_seq_is_sized_sequence(v)) {
     PyErr_SetString(PyExc_TypeError, "must assign iterable to extended slice");
@@ -371,17 +331,14 @@ int assign_slice(PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n
   }
   VariantArg source{0, nullptr};
   if (fn_seq_wrapped_clr_arg(v, &source)) {
-    const int32_t done = Ops::set_items(self, &source, static_cast<int32_t>(start), static_cast<int32_t>(n),
-                                        static_cast<int32_t>(step));
+    const int32_t done =
+        Ops::set_items(self, &source, static_cast<int32_t>(start), static_cast<int32_t>(n), static_cast<int32_t>(step));
     if (PyErr_Occurred()) return -1;
     if (done == 1) return 0;
   }
   for (Py_ssize_t k = 0; k < n; ++k) {
-    PyObject* item = PySequence_GetItem(v, k);
-    if (item == nullptr) return -1;
-    const int rc = set_one_no_check<Ops>(self, start + k * step, item);
-    Py_DECREF(item);
-    if (rc < 0) return -1;
+    PyRef item = PyRef::steal(PySequence_GetItem(v, k));
+    if (!item || set_one_no_check<Ops>(self, start + k * step, item.get()) < 0) return -1;
   }
   return 0;
 }
@@ -442,13 +399,13 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
-  PyObject* fast = nullptr;
+  PyRef fast;
   Py_ssize_t m = 0;
   bool sized = false;
   if (PyList_CheckExact(y) || PyTuple_CheckExact(y)) {
-    fast = PySequence_Fast(y, "argument must be iterable");
-    if (fast == nullptr) return nullptr;
-    m = PySequence_Fast_GET_SIZE(fast);
+    fast = PyRef::steal(PySequence_Fast(y, "argument must be iterable"));
+    if (!fast) return nullptr;
+    m = PySequence_Fast_GET_SIZE(fast.get());
   } else if (fn_seq_is_sized_sequence(y)) {
     m = PySequence_Size(y);
     if (m < 0) return nullptr;
@@ -457,39 +414,30 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
     PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
     return nullptr;
   }
-  PyObject* it = nullptr;
-  if (!detail::open_self<Ops>(self, &it)) {
-    Py_XDECREF(fast);
-    return nullptr;
+  PyRef result;
+  {
+    PyRef it;  // self's enumerator, released before y is read
+    if (!detail::open_self<Ops>(self, it)) return nullptr;
+    result = PyRef::steal(fn_seq_new_list_sum(length, m));
+    if (detail::fill_self<Ops>(self, it.get(), result.get(), length, 1) < 0) return nullptr;
   }
-  PyObject* result = fn_seq_new_list_sum(length, m);
-  int rc = detail::fill_self<Ops>(self, it, result, length, 1);
-  Py_XDECREF(it);
-  if (rc == 0) {
-    if (fast != nullptr) {
-      PyObject** items = PySequence_Fast_ITEMS(fast);
-      for (Py_ssize_t j = 0; j < m; ++j) {
-        Py_INCREF(items[j]);
-        PyList_SET_ITEM(result, length + j, items[j]);
-      }
-    } else if (sized) {
-      for (Py_ssize_t j = 0; j < m && rc == 0; ++j) {
-        PyObject* item = PySequence_GetItem(y, j);
-        if (item == nullptr)
-          rc = -1;
-        else
-          PyList_SET_ITEM(result, length + j, item);
-      }
-    } else {
-      rc = detail::for_each_item(y, [result](PyObject* item) { return PyList_Append(result, item); });
+  PyObject* list = result.get();
+  if (fast) {
+    PyObject** items = PySequence_Fast_ITEMS(fast.get());
+    for (Py_ssize_t j = 0; j < m; ++j) {
+      Py_INCREF(items[j]);
+      PyList_SET_ITEM(list, length + j, items[j]);
     }
-  }
-  Py_XDECREF(fast);
-  if (rc < 0) {
-    Py_XDECREF(result);
+  } else if (sized) {
+    for (Py_ssize_t j = 0; j < m; ++j) {
+      PyObject* item = PySequence_GetItem(y, j);
+      if (item == nullptr) return nullptr;
+      PyList_SET_ITEM(list, length + j, item);
+    }
+  } else if (detail::for_each_item(y, [list](PyObject* item) { return PyList_Append(list, item); }) < 0) {
     return nullptr;
   }
-  return result;
+  return result.release();
 }
 
 // x * n: a new list of x's elements n times over (each element read once).
@@ -498,17 +446,12 @@ PyObject* sq_repeat(PyObject* self, Py_ssize_t n) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
-  PyObject* it = nullptr;
-  if (!detail::open_self<Ops>(self, &it)) return nullptr;
+  PyRef it;
+  if (!detail::open_self<Ops>(self, it)) return nullptr;
   const Py_ssize_t copies = n < 0 ? 0 : n;
-  PyObject* result = fn_seq_new_list_product(length, copies);
-  const int rc = detail::fill_self<Ops>(self, it, result, length, copies);
-  Py_XDECREF(it);
-  if (rc < 0) {
-    Py_XDECREF(result);
-    return nullptr;
-  }
-  return result;
+  PyRef result = PyRef::steal(fn_seq_new_list_product(length, copies));
+  if (detail::fill_self<Ops>(self, it.get(), result.get(), length, copies) < 0) return nullptr;
+  return result.release();
 }
 
 template <typename Ops>
@@ -562,30 +505,23 @@ int extend_with(PyObject* self, PyObject* s) {
     if (done == 1) return 0;
   }
   if (PyList_CheckExact(s) || PyTuple_CheckExact(s)) {
-    PyObject* fast = PySequence_Fast(s, "argument must be iterable");
-    if (fast == nullptr) return -1;
-    const Py_ssize_t m = PySequence_Fast_GET_SIZE(fast);
-    int rc = detail::reserve<Ops>(self, m);
+    PyRef fast = PyRef::steal(PySequence_Fast(s, "argument must be iterable"));
+    if (!fast) return -1;
+    if (detail::reserve<Ops>(self, PySequence_Fast_GET_SIZE(fast.get())) < 0) return -1;
     // Items are read by index each time: a conversion may run Python code that changes a list.
-    for (Py_ssize_t j = 0; rc == 0 && j < PySequence_Fast_GET_SIZE(fast); ++j) {
-      PyObject* item = PySequence_Fast_GET_ITEM(fast, j);
-      Py_INCREF(item);
-      rc = detail::append_one<Ops>(self, item);
-      Py_DECREF(item);
+    for (Py_ssize_t j = 0; j < PySequence_Fast_GET_SIZE(fast.get()); ++j) {
+      PyRef item = PyRef::borrow(PySequence_Fast_GET_ITEM(fast.get(), j));
+      if (detail::append_one<Ops>(self, item.get()) < 0) return -1;
     }
-    Py_DECREF(fast);
-    return rc;
+    return 0;
   }
   if (fn_seq_is_sized_sequence(s)) {
     const Py_ssize_t m = PySequence_Size(s);
     if (m < 0) return PyErr_Occurred() ? -1 : 0;
     if (detail::reserve<Ops>(self, m) < 0) return -1;
     for (Py_ssize_t j = 0; j < m; ++j) {
-      PyObject* item = PySequence_GetItem(s, j);
-      if (item == nullptr) return -1;
-      const int rc = detail::append_one<Ops>(self, item);
-      Py_DECREF(item);
-      if (rc < 0) return -1;
+      PyRef item = PyRef::steal(PySequence_GetItem(s, j));
+      if (!item || detail::append_one<Ops>(self, item.get()) < 0) return -1;
     }
     return 0;
   }
@@ -651,8 +587,8 @@ PyObject* pop(PyObject* self, PyObject* args) {
   if (fn_seq_index_out_of_int32(static_cast<Py_ssize_t>(index))) return nullptr;
   PyObject* out = nullptr;
   const int32_t status = Ops::pop(self, static_cast<int32_t>(given), static_cast<int32_t>(index), &out);
-  if (status == 0 && !PyErr_Occurred()) return fn_seq_element(out);
-  Py_XDECREF(out);
+  PyRef item = PyRef::steal(out);
+  if (status == 0 && !PyErr_Occurred()) return fn_seq_element(item.release());
   if (!PyErr_Occurred()) {
     if (status == 2) {
       PyErr_SetString(PyExc_IndexError, "pop index out of range");
@@ -688,8 +624,7 @@ PyObject* sort(PyObject* self, PyObject* args, PyObject* kwargs) {
   static const char* keywords[] = {"key", "reverse", nullptr};
   PyObject* key = nullptr;
   int reverse = 0;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|Op", const_cast<char**>(keywords), &key, &reverse))
-    return nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|Op", const_cast<char**>(keywords), &key, &reverse)) return nullptr;
   if (key != nullptr && key != Py_None) {
     PyErr_SetString(PyExc_ValueError, "custom sorting key is not supported");
     return nullptr;

@@ -2,11 +2,13 @@
 // sequences.
 #include <Python.h>
 
-#include "core/families/wrapper_common.h"
+#include "core/families/casts.h"
+#include "core/families/collection_ops.h"
+#include "core/families/sequence_algorithms.h"
+#include "core/families/type_object.h"
 #include "core/interop/interop_hosts.h"
 #include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
-#include "core/families/sequence_algorithms.h"
 
 namespace zorvik {
 namespace {
@@ -81,12 +83,8 @@ int wrpPye_bltp_arrlist_sq_ssitem(PyObject* self, Py_ssize_t i, PyObject* v) {
   return seqalg::sq_ass_item<ArrListOps>(self, i, v);
 }
 int wrpPye_bltp_arrlist_sq_contains(PyObject* self, PyObject* v) { return seqalg::sq_contains<ArrListOps>(self, v); }
-PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* y) {
-  return seqalg::sq_concat<ArrListOps>(self, y);
-}
-PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t n) {
-  return seqalg::sq_repeat<ArrListOps>(self, n);
-}
+PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* y) { return seqalg::sq_concat<ArrListOps>(self, y); }
+PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t n) { return seqalg::sq_repeat<ArrListOps>(self, n); }
 PyObject* wrpPye_bltp_arrlist_sq_inplace_concat(PyObject* self, PyObject* y) {
   return seqalg::sq_inplace_concat<ArrListOps>(self, y);
 }
@@ -124,40 +122,35 @@ int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* arg) {
 
 namespace {
 
-template <typename Fn>
-PyCFunction kw_method(Fn fn) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
-}
+auto array_methods =
+    fn_method_table(std::to_array<PyMethodDef>({
+                        {"index", wrpPye_bltp_array_index, METH_VARARGS, nullptr},
+                        {"count", wrpPye_bltp_array_count, METH_O, nullptr},
+                        {"sort", fn_kw_method(wrpPye_bltp_array_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+                        {"reverse", wrpPye_bltp_array_reverse, METH_NOARGS, nullptr},
+                        {"copy", wrpPye_bltp_array_copy, METH_NOARGS, nullptr},
+                        {"contains", wrpPye_bltp_array_contains, METH_O, nullptr},
+                        kPyWrpGetTypeMethod,
+                    }),
+                    fn_cast_methods<ArrayCasts>(kPyWrpInteropCastOrder));
 
-PyMethodDef array_methods[] = {
-    {"index", wrpPye_bltp_array_index, METH_VARARGS, nullptr},
-    {"count", wrpPye_bltp_array_count, METH_O, nullptr},
-    {"sort", kw_method(wrpPye_bltp_array_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", wrpPye_bltp_array_reverse, METH_NOARGS, nullptr},
-    {"copy", wrpPye_bltp_array_copy, METH_NOARGS, nullptr},
-    {"contains", wrpPye_bltp_array_contains, METH_O, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(ArrayCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
-
-PyMethodDef arrlist_methods[] = {
-    {"extend", wrpPye_bltp_arrlist_extend, METH_O, nullptr},
-    {"append", wrpPye_bltp_arrlist_append, METH_O, nullptr},
-    {"insert", wrpPye_bltp_arrlist_insert, METH_VARARGS, nullptr},
-    {"remove", wrpPye_bltp_arrlist_remove, METH_O, nullptr},
-    {"pop", wrpPye_bltp_arrlist_pop, METH_VARARGS, nullptr},
-    {"clear", wrpPye_bltp_arrlist_clear, METH_NOARGS, nullptr},
-    {"index", wrpPye_bltp_arrlist_index, METH_VARARGS, nullptr},
-    {"count", wrpPye_bltp_arrlist_count, METH_O, nullptr},
-    {"sort", kw_method(wrpPye_bltp_arrlist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", wrpPye_bltp_arrlist_reverse, METH_NOARGS, nullptr},
-    {"copy", wrpPye_bltp_arrlist_copy, METH_NOARGS, nullptr},
-    {"contains", wrpPye_bltp_arrlist_contains, METH_O, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(ArrListCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
+auto arrlist_methods =
+    fn_method_table(std::to_array<PyMethodDef>({
+                        {"extend", wrpPye_bltp_arrlist_extend, METH_O, nullptr},
+                        {"append", wrpPye_bltp_arrlist_append, METH_O, nullptr},
+                        {"insert", wrpPye_bltp_arrlist_insert, METH_VARARGS, nullptr},
+                        {"remove", wrpPye_bltp_arrlist_remove, METH_O, nullptr},
+                        {"pop", wrpPye_bltp_arrlist_pop, METH_VARARGS, nullptr},
+                        {"clear", wrpPye_bltp_arrlist_clear, METH_NOARGS, nullptr},
+                        {"index", wrpPye_bltp_arrlist_index, METH_VARARGS, nullptr},
+                        {"count", wrpPye_bltp_arrlist_count, METH_O, nullptr},
+                        {"sort", fn_kw_method(wrpPye_bltp_arrlist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+                        {"reverse", wrpPye_bltp_arrlist_reverse, METH_NOARGS, nullptr},
+                        {"copy", wrpPye_bltp_arrlist_copy, METH_NOARGS, nullptr},
+                        {"contains", wrpPye_bltp_arrlist_contains, METH_O, nullptr},
+                        kPyWrpGetTypeMethod,
+                    }),
+                    fn_cast_methods<ArrListCasts>(kPyWrpInteropCastOrder));
 
 PyGetSetDef array_getset[] = {
     {const_cast<char*>("length"), wrpPye_bltp_array_length, nullptr, nullptr, nullptr},
@@ -203,38 +196,24 @@ PyMappingMethods arrlist_as_mapping = {
 
 }  // namespace
 
-PyTypeObject wrpPye_tyds_ArrayWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_ArrayWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._ArrayWrapper",
-    .tp_basicsize = sizeof(PyClrObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
     .tp_as_sequence = &array_as_sequence,
     .tp_as_mapping = &array_as_mapping,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
     .tp_iter = wrpPye_bltp_iterable_iter,
-    .tp_methods = array_methods,
+    .tp_methods = array_methods.data(),
     .tp_getset = array_getset,
-    .tp_init = wrapClrObject_tp_init_fault,
     .tp_new = wrpPye_tpsb_array_tp_new,
-};
+});
 
-PyTypeObject wrpPye_tyds_ArrListWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_ArrListWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._ArrListWrapper",
-    .tp_basicsize = sizeof(PyClrObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
     .tp_as_sequence = &arrlist_as_sequence,
     .tp_as_mapping = &arrlist_as_mapping,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
     .tp_iter = wrpPye_bltp_iterable_iter,
-    .tp_methods = arrlist_methods,
+    .tp_methods = arrlist_methods.data(),
     .tp_getset = arrlist_getset,
-    .tp_init = wrapClrObject_tp_init_fault,
     .tp_new = wrpPye_tpsb_arrlist_tp_new,
-};
+});
 
 }  // namespace zorvik

@@ -3,12 +3,15 @@
 // used through the IList delegates and a ReadOnlyCollectionBase object through the ICollection ones.
 #include <Python.h>
 
+#include "core/families/casts.h"
+#include "core/families/collection_ops.h"
+#include "core/families/sequence_algorithms.h"
+#include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
 #include "core/interop/interop_hosts.h"
 #include "core/interop/interop_types.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
-#include "core/families/sequence_algorithms.h"
 
 namespace zorvik {
 namespace {
@@ -147,34 +150,34 @@ int wrpPye_conv_py_to_clr_rocolbase(PyObject* obj, VariantArg* arg) {
 
 namespace {
 
-#define ZORVIK_ICOL_METHODS(Casts)                                            \
-  {"count", wrpPye_bltp_icol_count, METH_O, nullptr},                         \
-      {"copy", wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},                  \
-      {"contains", wrpPye_bltp_icol_contains, METH_O, nullptr},               \
-      {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},             \
-      ZORVIK_CAST_METHOD_DEFS(Casts), {nullptr, nullptr, 0, nullptr}
+// The own methods of the ICollection and IList surfaces, each shared by two types.
+constexpr auto kIColOwnMethods = std::to_array<PyMethodDef>({
+    {"count", wrpPye_bltp_icol_count, METH_O, nullptr},
+    {"copy", wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},
+    {"contains", wrpPye_bltp_icol_contains, METH_O, nullptr},
+    kPyWrpGetTypeMethod,
+});
 
-#define ZORVIK_ILIST_METHODS(Casts)                                                                  \
-  {"append", wrpPye_bltp_ilist_append, METH_O, nullptr},                                             \
-      {"insert", wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr},                                   \
-      {"extend", wrpPye_bltp_ilist_extend, METH_O, nullptr},                                         \
-      {"remove", wrpPye_bltp_ilist_remove, METH_O, nullptr},                                         \
-      {"pop", wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr},                                         \
-      {"clear", wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr},                                      \
-      {"index", wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr},                                  \
-      {"count", wrpPye_bltp_ilist_count, METH_O, nullptr},                                           \
-      {"contains", wrpPye_bltp_ilist_contains, METH_O, nullptr},                                     \
-      {"sort", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(wrpPye_bltp_ilist_sort)),  \
-       METH_VARARGS | METH_KEYWORDS, nullptr},                                                       \
-      {"reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr},                                  \
-      {"copy", wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr},                                        \
-      {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                    \
-      ZORVIK_CAST_METHOD_DEFS(Casts), {nullptr, nullptr, 0, nullptr}
+const auto kIListOwnMethods = std::to_array<PyMethodDef>({
+    {"append", wrpPye_bltp_ilist_append, METH_O, nullptr},
+    {"insert", wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr},
+    {"extend", wrpPye_bltp_ilist_extend, METH_O, nullptr},
+    {"remove", wrpPye_bltp_ilist_remove, METH_O, nullptr},
+    {"pop", wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr},
+    {"clear", wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr},
+    {"index", wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr},
+    {"count", wrpPye_bltp_ilist_count, METH_O, nullptr},
+    {"contains", wrpPye_bltp_ilist_contains, METH_O, nullptr},
+    {"sort", fn_kw_method(wrpPye_bltp_ilist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr},
+    {"copy", wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr},
+    kPyWrpGetTypeMethod,
+});
 
-PyMethodDef icol_methods[] = {ZORVIK_ICOL_METHODS(IColCasts)};
-PyMethodDef rocolbase_methods[] = {ZORVIK_ICOL_METHODS(RoColBaseCasts)};
-PyMethodDef ilist_methods[] = {ZORVIK_ILIST_METHODS(IListCasts)};
-PyMethodDef colbase_methods[] = {ZORVIK_ILIST_METHODS(ColBaseCasts)};
+auto icol_methods = fn_method_table(kIColOwnMethods, fn_cast_methods<IColCasts>(kPyWrpInteropCastOrder));
+auto rocolbase_methods = fn_method_table(kIColOwnMethods, fn_cast_methods<RoColBaseCasts>(kPyWrpInteropCastOrder));
+auto ilist_methods = fn_method_table(kIListOwnMethods, fn_cast_methods<IListCasts>(kPyWrpInteropCastOrder));
+auto colbase_methods = fn_method_table(kIListOwnMethods, fn_cast_methods<ColBaseCasts>(kPyWrpInteropCastOrder));
 
 PyGetSetDef length_getset[] = {
     {const_cast<char*>("length"), wrpPye_bltp_icol_length, nullptr, nullptr, nullptr},
@@ -205,33 +208,44 @@ PyMappingMethods ilist_as_mapping = {
     .mp_ass_subscript = wrpPye_bltp_ilist_mp_ssubscript,
 };
 
-#define ZORVIK_COLLECTION_TYPE(name, as_sequence, as_mapping, methods, tp_new_fn) \
-  {                                                                              \
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)                                 \
-    .tp_name = "zorvik.gis._wrpgen._interop." name,                              \
-    .tp_basicsize = sizeof(PyClrObject),                                         \
-    .tp_dealloc = wrapClrObject_tp_dealloc,                                      \
-    .tp_as_sequence = as_sequence,                                               \
-    .tp_as_mapping = as_mapping,                                                 \
-    .tp_hash = wrapClrObject_hash,                                               \
-    .tp_flags = Py_TPFLAGS_DEFAULT,                                              \
-    .tp_richcompare = wrapClrObject_tp_richcompare,                              \
-    .tp_iter = wrpPye_bltp_iterable_iter,                                        \
-    .tp_methods = methods,                                                       \
-    .tp_getset = length_getset,                                                  \
-    .tp_init = wrapClrObject_tp_init_fault,                                      \
-    .tp_new = tp_new_fn,                                                         \
-  }
-
 }  // namespace
 
-PyTypeObject wrpPye_tyds_IColWrapper =
-    ZORVIK_COLLECTION_TYPE("_IColWrapper", &icol_as_sequence, nullptr, icol_methods, wrpPye_tpsb_icol_tp_new);
-PyTypeObject wrpPye_tyds_IListWrapper = ZORVIK_COLLECTION_TYPE("_IListWrapper", &ilist_as_sequence, &ilist_as_mapping,
-                                                               ilist_methods, wrpPye_tpsb_ilist_tp_new);
-PyTypeObject wrpPye_tyds_RoColBaseWrapper = ZORVIK_COLLECTION_TYPE("_RoColBaseWrapper", &icol_as_sequence, nullptr,
-                                                                   rocolbase_methods, wrpPye_tpsb_rocolbase_tp_new);
-PyTypeObject wrpPye_tyds_ColBaseWrapper = ZORVIK_COLLECTION_TYPE(
-    "_ColBaseWrapper", &ilist_as_sequence, &ilist_as_mapping, colbase_methods, wrpPye_tpsb_colbase_tp_new);
+constinit PyTypeObject wrpPye_tyds_IColWrapper = fn_wrapper_type({
+    .tp_name = "zorvik.gis._wrpgen._interop._IColWrapper",
+    .tp_as_sequence = &icol_as_sequence,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = icol_methods.data(),
+    .tp_getset = length_getset,
+    .tp_new = wrpPye_tpsb_icol_tp_new,
+});
+
+constinit PyTypeObject wrpPye_tyds_IListWrapper = fn_wrapper_type({
+    .tp_name = "zorvik.gis._wrpgen._interop._IListWrapper",
+    .tp_as_sequence = &ilist_as_sequence,
+    .tp_as_mapping = &ilist_as_mapping,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = ilist_methods.data(),
+    .tp_getset = length_getset,
+    .tp_new = wrpPye_tpsb_ilist_tp_new,
+});
+
+constinit PyTypeObject wrpPye_tyds_RoColBaseWrapper = fn_wrapper_type({
+    .tp_name = "zorvik.gis._wrpgen._interop._RoColBaseWrapper",
+    .tp_as_sequence = &icol_as_sequence,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = rocolbase_methods.data(),
+    .tp_getset = length_getset,
+    .tp_new = wrpPye_tpsb_rocolbase_tp_new,
+});
+
+constinit PyTypeObject wrpPye_tyds_ColBaseWrapper = fn_wrapper_type({
+    .tp_name = "zorvik.gis._wrpgen._interop._ColBaseWrapper",
+    .tp_as_sequence = &ilist_as_sequence,
+    .tp_as_mapping = &ilist_as_mapping,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = colbase_methods.data(),
+    .tp_getset = length_getset,
+    .tp_new = wrpPye_tpsb_colbase_tp_new,
+});
 
 }  // namespace zorvik

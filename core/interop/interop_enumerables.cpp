@@ -2,12 +2,16 @@
 // IEnumerable objects.
 #include <Python.h>
 
+#include "core/convert/conversions.h"
+#include "core/families/casts.h"
+#include "core/families/sequence_steps.h"
+#include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
 #include "core/interop/interop_hosts.h"
 #include "core/interop/interop_types.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
-#include "core/families/sequence_algorithms.h"
+#include "core/py/ref.h"
 #include "host/object_host.h"
 
 namespace zorvik {
@@ -32,25 +36,19 @@ int refuse(PyObject* obj, const char* format) {
   return 0;
 }
 
-PyMethodDef wrpPygn_tymd_IDisposableWrapper[] = {
-    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(DisposableCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
+constinit auto wrpPygn_tymd_IDisposableWrapper =
+    fn_method_table(std::to_array<PyMethodDef>({
+                        {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+                        {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
+                        kPyWrpGetTypeMethod,
+                    }),
+                    fn_cast_methods<DisposableCasts>(kPyWrpInteropCastOrder));
 
-PyMethodDef wrpPye_tymd_IterWrapper[] = {
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(IterCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
+constinit auto wrpPye_tymd_IterWrapper =
+    fn_method_table(std::array{kPyWrpGetTypeMethod}, fn_cast_methods<IterCasts>(kPyWrpInteropCastOrder));
 
-PyMethodDef wrpPye_tymd_IterableWrapper[] = {
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(IterableCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
+constinit auto wrpPye_tymd_IterableWrapper =
+    fn_method_table(std::array{kPyWrpGetTypeMethod}, fn_cast_methods<IterableCasts>(kPyWrpInteropCastOrder));
 
 }  // namespace
 
@@ -77,13 +75,13 @@ PyObject* wrpPye_bltp_iter_iter(PyObject* self) {
 PyObject* wrpPye_bltp_iter_iternext(PyObject* self) {
   void* handle = fn_clr_self_handle(self);
   if (handle == nullptr) return nullptr;
-  PyObject* item = nullptr;
-  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(handle, &item);
+  PyObject* out = nullptr;
+  const int32_t status = PyHost_ph_Iter::get_instance()->move_next(handle, &out);
+  PyRef item = PyRef::steal(out);
   if (status == 0 && !PyErr_Occurred()) {
-    if (item != nullptr) return item;
+    if (item) return item.release();
     Py_RETURN_NONE;  // a null .NET element
   }
-  Py_XDECREF(item);
   if (status == 1 && !PyErr_Occurred()) {
     PyErr_SetNone(PyExc_StopIteration);
     return nullptr;
@@ -142,46 +140,25 @@ int wrpPye_conv_py_to_clr_iterable(PyObject* obj, VariantArg* arg) {
 
 // ---- type objects ----
 
-PyTypeObject wrpPye_tyds_IDisposableWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_IDisposableWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._IDisposableWrapper",
-    .tp_basicsize = sizeof(PyClrObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
-    .tp_methods = wrpPygn_tymd_IDisposableWrapper,
-    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_methods = wrpPygn_tymd_IDisposableWrapper.data(),
     .tp_new = wrpPye_tpsb_idisposable_tp_new,
-};
+});
 
-PyTypeObject wrpPye_tyds_IterWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_IterWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._IterWrapper",
-    .tp_basicsize = sizeof(PyClrObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
     .tp_iter = wrpPye_bltp_iter_iter,
     .tp_iternext = wrpPye_bltp_iter_iternext,
-    .tp_methods = wrpPye_tymd_IterWrapper,
-    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_methods = wrpPye_tymd_IterWrapper.data(),
     .tp_new = wrpPye_tpsb_iter_tp_new,
-};
+});
 
-PyTypeObject wrpPye_tyds_IterableWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_IterableWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._IterableWrapper",
-    .tp_basicsize = sizeof(PyClrObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
     .tp_iter = wrpPye_bltp_iterable_iter,
-    .tp_methods = wrpPye_tymd_IterableWrapper,
-    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_methods = wrpPye_tymd_IterableWrapper.data(),
     .tp_new = wrpPye_tpsb_iterable_tp_new,
-};
+});
 
 }  // namespace zorvik

@@ -1,8 +1,8 @@
 // zorvik.gis._wrpgen._interop: the module object, then its eleven types readied, marked and added.
 #include "core/callbacks/buffer_view.h"
-#include "core/py/errors.h"
 #include "core/interop/interop_types.h"
 #include "core/object/mark_attrs.h"
+#include "core/py/errors.h"
 #include "core/startup/module_init.h"
 
 namespace zorvik {
@@ -22,7 +22,8 @@ int add_marked_type(PyObject* module, PyTypeObject* type, const char* name, int 
                     PyTypeObject* b = nullptr, PyTypeObject* c = nullptr) {
   if (PyType_Ready(type) < 0) return type_error(init_code::ready_type, type);
   if (count > 0) {
-    if (!fn_set_additional_ifcs_markattr(type, count, a, b, c)) return type_error(init_code::additional_ifcs_mark, type);
+    if (!fn_set_additional_ifcs_markattr(type, count, a, b, c))
+      return type_error(init_code::additional_ifcs_mark, type);
     if (!fn_set_implicit_ifcs_markattr(type, count, a, b, c)) return type_error(init_code::implicit_ifcs_mark, type);
   }
   if (!fn_set_obj_type_host_markattr(type)) return type_error(init_code::host_mark, type);

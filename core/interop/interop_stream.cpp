@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/py/errors.h"
-#include "core/py/identifiers.h"
+#include "core/convert/conversions.h"
+#include "core/families/casts.h"
+#include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
 #include "core/interop/interop_hosts.h"
 #include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
-#include "core/families/sequence_algorithms.h"
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
+#include "core/py/ref.h"
 #include "host/object_host.h"
 
 namespace zorvik {
@@ -44,7 +47,8 @@ bool require_seekable(PyObject* self) {
     return false;
   }
   if (!seekable) {
-    PyErr_SetString(PyExc_TypeError, "the operation supported only for seekable inner streams. the inner stream is not seekable");
+    PyErr_SetString(PyExc_TypeError,
+                    "the operation supported only for seekable inner streams. the inner stream is not seekable");
     return false;
   }
   return true;
@@ -70,13 +74,22 @@ Py_ssize_t grown_size(Py_ssize_t fill) {
   return fill > PY_SSIZE_T_MAX - add ? PY_SSIZE_T_MAX : fill + add;
 }
 
+// Resizes the bytes object `buffer` owns; false, with the object released and the error set, when
+// that fails.
+bool resize_bytes(PyRef& buffer, Py_ssize_t size) {
+  PyObject* bytes = buffer.release();
+  const bool resized = _PyBytes_Resize(&bytes, size) == 0;
+  buffer.reset(bytes);
+  return resized;
+}
+
 // Reads into a bytes buffer that grows as needed, up to `limit` bytes (negative: to the end). When
 // `line` is set the read stops after the first 0x0A and the stream is moved back to just after it.
 PyObject* read_growing(PyObject* self, Py_ssize_t limit, bool line) {
   const bool limited = limit >= 0;
   Py_ssize_t capacity = limited ? (line ? std::min(limit, kFirstChunk) : limit) : kFirstChunk;
-  PyObject* buffer = PyBytes_FromStringAndSize(nullptr, capacity);
-  if (buffer == nullptr) return nullptr;
+  PyRef buffer = PyRef::steal(PyBytes_FromStringAndSize(nullptr, capacity));
+  if (!buffer) return nullptr;
   void* handle = handle_of(self);
   Py_ssize_t fill = 0;
   Py_ssize_t line_end = -1;
@@ -84,27 +97,22 @@ PyObject* read_growing(PyObject* self, Py_ssize_t limit, bool line) {
     if (limited && fill >= limit) break;
     if (fill == capacity) {
       Py_ssize_t next = grown_size(fill);
-      if (next == 0) {
-        Py_DECREF(buffer);
-        return nullptr;
-      }
+      if (next == 0) return nullptr;
       if (limited && next > limit) next = limit;
-      if (_PyBytes_Resize(&buffer, next) < 0) return nullptr;
+      if (!resize_bytes(buffer, next)) return nullptr;
       capacity = next;
     }
     const Py_ssize_t want = std::min(capacity - fill, kMaxChunk);
-    uint8_t* at = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(buffer)) + fill;
+    uint8_t* at = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(buffer.get())) + fill;
     const int32_t got = stream()->read(handle, at, static_cast<int32_t>(want));
-    if (PyErr_Occurred()) {
-      Py_DECREF(buffer);
-      return nullptr;
-    }
+    if (PyErr_Occurred()) return nullptr;
     if (got <= 0) break;
     fill += std::min<Py_ssize_t>(got, want);
     if (line) {
       const void* newline = std::memchr(at, 0x0A, static_cast<size_t>(std::min<Py_ssize_t>(got, want)));
       if (newline != nullptr) {
-        line_end = static_cast<const uint8_t*>(newline) - reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(buffer)) + 1;
+        const uint8_t* start = reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(buffer.get()));
+        line_end = static_cast<const uint8_t*>(newline) - start + 1;
         break;
       }
     }
@@ -112,27 +120,21 @@ PyObject* read_growing(PyObject* self, Py_ssize_t limit, bool line) {
   Py_ssize_t size = line_end >= 0 ? line_end : fill;
   if (line && fill > size) {
     stream()->seek(handle, -static_cast<int64_t>(fill - size), 1);
-    if (PyErr_Occurred()) {
-      Py_DECREF(buffer);
-      return nullptr;
-    }
+    if (PyErr_Occurred()) return nullptr;
   }
-  if (size != capacity && _PyBytes_Resize(&buffer, size) < 0) return nullptr;
-  return buffer;
+  if (size != capacity && !resize_bytes(buffer, size)) return nullptr;
+  return buffer.release();
 }
 
 PyObject* read_once(PyObject* self, Py_ssize_t size) {
-  PyObject* buffer = PyBytes_FromStringAndSize(nullptr, size);
-  if (buffer == nullptr) return nullptr;
-  const int32_t got = stream()->read(handle_of(self), reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(buffer)),
+  PyRef buffer = PyRef::steal(PyBytes_FromStringAndSize(nullptr, size));
+  if (!buffer) return nullptr;
+  const int32_t got = stream()->read(handle_of(self), reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(buffer.get())),
                                      static_cast<int32_t>(size));
-  if (PyErr_Occurred()) {
-    Py_DECREF(buffer);
-    return nullptr;
-  }
+  if (PyErr_Occurred()) return nullptr;
   const Py_ssize_t fill = std::clamp<Py_ssize_t>(got, 0, size);
-  if (fill != size && _PyBytes_Resize(&buffer, fill) < 0) return nullptr;
-  return buffer;
+  if (fill != size && !resize_bytes(buffer, fill)) return nullptr;
+  return buffer.release();
 }
 
 PyObject* write_one(PyObject* self, PyObject* data) {
@@ -175,8 +177,8 @@ PyObject* int64_result(int64_t value) {
   return PyLong_FromLongLong(value);
 }
 
-using StreamCasts = PyWrpClassCasts<PyHost_ph_Stream, &wrpPye_uafn_stream_get_aggregate_host_state,
-                                    &wrpPye_tyds_StreamWrapper, true>;
+using StreamCasts =
+    PyWrpClassCasts<PyHost_ph_Stream, &wrpPye_uafn_stream_get_aggregate_host_state, &wrpPye_tyds_StreamWrapper, true>;
 
 }  // namespace
 
@@ -215,30 +217,19 @@ PyObject* wrpPye_bltp_stream_readlines(PyObject* self, PyObject* args) {
   int64_t hint;
   if (!optional_size(args, "readlines", &hint) || is_unusable(self) || !require_seekable(self)) return nullptr;
   if (hint < 1) return PySequence_List(self);
-  PyObject* lines = PyList_New(0);
-  if (lines == nullptr) return nullptr;
+  PyRef lines = PyRef::steal(PyList_New(0));
+  if (!lines) return nullptr;
   Py_ssize_t total = 0;
   for (;;) {
-    PyObject* line = read_growing(self, -1, true);
-    if (line == nullptr) {
-      Py_DECREF(lines);
-      return nullptr;
-    }
-    const Py_ssize_t size = PyBytes_GET_SIZE(line);
-    if (size == 0) {
-      Py_DECREF(line);
-      break;
-    }
-    const int rc = PyList_Append(lines, line);
-    Py_DECREF(line);
-    if (rc < 0) {
-      Py_DECREF(lines);
-      return nullptr;
-    }
+    PyRef line = PyRef::steal(read_growing(self, -1, true));
+    if (!line) return nullptr;
+    const Py_ssize_t size = PyBytes_GET_SIZE(line.get());
+    if (size == 0) break;
+    if (PyList_Append(lines.get(), line.get()) < 0) return nullptr;
     total += size;
     if (total >= hint) break;
   }
-  return lines;
+  return lines.release();
 }
 
 PyObject* wrpPye_bltp_stream_readinto(PyObject* self, PyObject* target) {
@@ -283,17 +274,14 @@ PyObject* wrpPye_bltp_stream_write(PyObject* self, PyObject* data) {
 
 PyObject* wrpPye_bltp_stream_writelines(PyObject* self, PyObject* lines) {
   if (is_unusable(self)) return nullptr;
-  PyObject* it = PyObject_GetIter(lines);
-  if (it == nullptr) return nullptr;
+  PyRef it = PyRef::steal(PyObject_GetIter(lines));
+  if (!it) return nullptr;
   for (;;) {
-    PyObject* line = PyIter_Next(it);
-    if (line == nullptr) break;
-    PyObject* written = write_one(self, line);
-    Py_DECREF(line);
-    if (written == nullptr) break;
-    Py_DECREF(written);
+    PyRef line = PyRef::steal(PyIter_Next(it.get()));
+    if (!line) break;
+    if (!PyRef::steal(write_one(self, line.get()))) break;
   }
-  Py_DECREF(it);
+  it.reset();
   if (PyErr_Occurred()) return nullptr;
   Py_RETURN_NONE;
 }
@@ -392,12 +380,9 @@ PyObject* wrpPye_bltp_stream_iter(PyObject* self) {
 
 PyObject* wrpPye_bltp_stream_iternext(PyObject* self) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
-  PyObject* line = read_growing(self, -1, true);
-  if (line != nullptr && PyBytes_GET_SIZE(line) == 0) {
-    Py_DECREF(line);
-    return nullptr;
-  }
-  return line;
+  PyRef line = PyRef::steal(read_growing(self, -1, true));
+  if (line && PyBytes_GET_SIZE(line.get()) == 0) return nullptr;
+  return line.release();
 }
 
 // ---- argument converter ----
@@ -406,11 +391,9 @@ namespace {
 
 // 1 when obj is an instance of the type `name` of `module` (imported now), 0 when not, -1 with an error.
 int is_instance_of(PyObject* obj, const char* module, PyObject* name) {
-  PyObject* type = PyShImport_ImportType(module, name);
-  if (type == nullptr) return -1;
-  const int rc = PyObject_IsInstance(obj, type);
-  Py_DECREF(type);
-  return rc;
+  PyRef type = PyRef::steal(PyShImport_ImportType(module, name));
+  if (!type) return -1;
+  return PyObject_IsInstance(obj, type.get());
 }
 
 }  // namespace
@@ -460,30 +443,29 @@ int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* arg) {
 
 namespace {
 
-PyMethodDef stream_methods[] = {
-    {"close", wrpPye_bltp_stream_close, METH_NOARGS, nullptr},
-    {"flush", wrpPye_bltp_stream_flush, METH_NOARGS, nullptr},
-    {"readable", wrpPye_bltp_stream_readable, METH_NOARGS, nullptr},
-    {"seekable", wrpPye_bltp_stream_seekable, METH_NOARGS, nullptr},
-    {"writable", wrpPye_bltp_stream_writable, METH_NOARGS, nullptr},
-    {"tell", wrpPye_bltp_stream_tell, METH_NOARGS, nullptr},
-    {"seek", wrpPye_bltp_stream_seek, METH_VARARGS, nullptr},
-    {"truncate", wrpPye_bltp_stream_truncate, METH_VARARGS, nullptr},
-    {"write", wrpPye_bltp_stream_write, METH_O, nullptr},
-    {"writelines", wrpPye_bltp_stream_writelines, METH_O, nullptr},
-    {"readline", wrpPye_bltp_stream_readline, METH_VARARGS, nullptr},
-    {"readlines", wrpPye_bltp_stream_readlines, METH_VARARGS, nullptr},
-    {"readinto", wrpPye_bltp_stream_readinto, METH_O, nullptr},
-    {"read", wrpPye_bltp_stream_read, METH_VARARGS, nullptr},
-    {"readall", wrpPye_bltp_stream_readall, METH_NOARGS, nullptr},
-    {"fileno", wrpPye_bltp_stream_fileno, METH_NOARGS, nullptr},
-    {"isatty", wrpPye_bltp_stream_isatty, METH_NOARGS, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", wrpPye_bltp_stream_exit, METH_VARARGS, nullptr},
-    ZORVIK_CAST_METHOD_DEFS(StreamCasts),
-    {nullptr, nullptr, 0, nullptr},
-};
+constinit auto stream_methods = fn_method_table(std::to_array<PyMethodDef>({
+                                                    {"close", wrpPye_bltp_stream_close, METH_NOARGS, nullptr},
+                                                    {"flush", wrpPye_bltp_stream_flush, METH_NOARGS, nullptr},
+                                                    {"readable", wrpPye_bltp_stream_readable, METH_NOARGS, nullptr},
+                                                    {"seekable", wrpPye_bltp_stream_seekable, METH_NOARGS, nullptr},
+                                                    {"writable", wrpPye_bltp_stream_writable, METH_NOARGS, nullptr},
+                                                    {"tell", wrpPye_bltp_stream_tell, METH_NOARGS, nullptr},
+                                                    {"seek", wrpPye_bltp_stream_seek, METH_VARARGS, nullptr},
+                                                    {"truncate", wrpPye_bltp_stream_truncate, METH_VARARGS, nullptr},
+                                                    {"write", wrpPye_bltp_stream_write, METH_O, nullptr},
+                                                    {"writelines", wrpPye_bltp_stream_writelines, METH_O, nullptr},
+                                                    {"readline", wrpPye_bltp_stream_readline, METH_VARARGS, nullptr},
+                                                    {"readlines", wrpPye_bltp_stream_readlines, METH_VARARGS, nullptr},
+                                                    {"readinto", wrpPye_bltp_stream_readinto, METH_O, nullptr},
+                                                    {"read", wrpPye_bltp_stream_read, METH_VARARGS, nullptr},
+                                                    {"readall", wrpPye_bltp_stream_readall, METH_NOARGS, nullptr},
+                                                    {"fileno", wrpPye_bltp_stream_fileno, METH_NOARGS, nullptr},
+                                                    {"isatty", wrpPye_bltp_stream_isatty, METH_NOARGS, nullptr},
+                                                    kPyWrpGetTypeMethod,
+                                                    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+                                                    {"__exit__", wrpPye_bltp_stream_exit, METH_VARARGS, nullptr},
+                                                }),
+                                                fn_cast_methods<StreamCasts>(kPyWrpInteropCastOrder));
 
 PyGetSetDef stream_getset[] = {
     {const_cast<char*>("closed"), wrpPye_bltp_stream_closed, nullptr, nullptr, nullptr},
@@ -492,20 +474,14 @@ PyGetSetDef stream_getset[] = {
 
 }  // namespace
 
-PyTypeObject wrpPye_tyds_StreamWrapper = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+constinit PyTypeObject wrpPye_tyds_StreamWrapper = fn_wrapper_type({
     .tp_name = "zorvik.gis._wrpgen._interop._StreamWrapper",
     .tp_basicsize = sizeof(PyShStreamObject),
-    .tp_dealloc = wrapClrObject_tp_dealloc,
-    .tp_hash = wrapClrObject_hash,
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_richcompare = wrapClrObject_tp_richcompare,
     .tp_iter = wrpPye_bltp_stream_iter,
     .tp_iternext = wrpPye_bltp_stream_iternext,
-    .tp_methods = stream_methods,
+    .tp_methods = stream_methods.data(),
     .tp_getset = stream_getset,
-    .tp_init = wrapClrObject_tp_init_fault,
     .tp_new = wrpPye_tpsb_stream_tp_new,
-};
+});
 
 }  // namespace zorvik

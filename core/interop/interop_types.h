@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/object/clr_object.h"
 #include "abi/clr_records.h"
+#include "core/object/clr_object.h"
 #include "core/object/host_state.h"
 
 namespace zorvik {
@@ -20,9 +20,9 @@ extern PyTypeObject wrpPye_tyds_IColWrapper;
 extern PyTypeObject wrpPye_tyds_IListWrapper;
 extern PyTypeObject wrpPye_tyds_RoColBaseWrapper;
 extern PyTypeObject wrpPye_tyds_ColBaseWrapper;
-extern PyTypeObject wrpPye_tyds_ArrayWrapper;    // base type of the generic array wrappers
+extern PyTypeObject wrpPye_tyds_ArrayWrapper;  // base type of the generic array wrappers
 extern PyTypeObject wrpPye_tyds_ArrListWrapper;
-extern PyTypeObject wrpPye_tyds_StreamWrapper;   // base type of the .NET stream class wrappers
+extern PyTypeObject wrpPye_tyds_StreamWrapper;  // base type of the .NET stream class wrappers
 
 // ---- validity queries: true, with the message copied, when not valid ----
 // The host alone:

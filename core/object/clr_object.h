@@ -7,8 +7,7 @@
 namespace zorvik {
 
 struct PyClrObject {
-  PyObject_HEAD
-  void* handle;  // opaque .NET handle; null for an instance made by Python without a .NET object
+  PyObject_HEAD void* handle;  // opaque .NET handle; null for an instance made by Python without a .NET object
 };
 
 struct PyShStreamObject {

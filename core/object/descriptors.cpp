@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/py/ref.h"
+
 namespace zorvik {
 namespace {
 
@@ -51,7 +53,8 @@ Py_hash_t pointer_hash(const void* p) {
 
 PyObject* call_varargs(PyMethodDef* def, PyObject* self, PyObject* args, PyObject* kwargs) {
   if (def->ml_flags & METH_KEYWORDS)
-    return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)(void)>(def->ml_meth))(self, args, kwargs);
+    return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)(void)>(def->ml_meth))(self, args,
+                                                                                                     kwargs);
   return def->ml_meth(self, args);
 }
 
@@ -94,11 +97,9 @@ PyObject* unbound_instance(PyShCMethodObject* m, PyObject* args) {
 PyObject* wrpPye_tpsb_cmethod_tp_call_with_args_unbound(PyShCMethodObject* m, PyObject* args, PyObject* kwargs) {
   PyObject* instance = unbound_instance(m, args);
   if (!instance) return nullptr;
-  PyObject* rest = PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args));
+  PyRef rest = PyRef::steal(PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args)));
   if (!rest) return nullptr;
-  PyObject* r = call_varargs(m->def, instance, rest, kwargs);
-  Py_DECREF(rest);
-  return r;
+  return call_varargs(m->def, instance, rest.get(), kwargs);
 }
 
 PyObject* wrpPye_tpsb_cmethod_tp_call_o_arg_unbound(PyShCMethodObject* m, PyObject* args, PyObject* kwargs) {
@@ -151,8 +152,8 @@ int wrpPye_tpsb_cmethod_tp_traverse(PyObject* self, visitproc visit, void* arg) 
 PyObject* wrpPye_tpsb_cmethod_tp_repr(PyObject* self) {
   PyShCMethodObject* m = reinterpret_cast<PyShCMethodObject*>(self);
   if (m->self)
-    return PyUnicode_FromFormat("<extension method %s of %s object at %p>", m->def->ml_name,
-                                Py_TYPE(m->self)->tp_name, m->self);
+    return PyUnicode_FromFormat("<extension method %s of %s object at %p>", m->def->ml_name, Py_TYPE(m->self)->tp_name,
+                                m->self);
   return PyUnicode_FromFormat("<extension method %s of %s objects>", m->def->ml_name, m->owner->tp_name);
 }
 
@@ -308,12 +309,14 @@ PyObject* wrpPye_bltp_mixed_method_descr_doc(PyObject* self, void*) {
 
 // ---- type objects ----
 
-PyGetSetDef wrpPye_typd_FFFFFFFF_FieldDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_field_descr_doc}, {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_MixMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_mixed_method_descr_doc}, {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_InstanceMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_instance_method_descr_doc},
-                                                          {nullptr}};
-PyGetSetDef wrpPye_typd_FFFFFFFF_StaticMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_static_method_descr_doc},
-                                                        {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_FieldDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_field_descr_doc},
+                                                 {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_MixMethodDescr[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_mixed_method_descr_doc},
+                                                     {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_InstanceMethodDescr[] = {
+    {const_cast<char*>("__doc__"), wrpPye_bltp_instance_method_descr_doc}, {nullptr}};
+PyGetSetDef wrpPye_typd_FFFFFFFF_StaticMethodDescr[] = {
+    {const_cast<char*>("__doc__"), wrpPye_bltp_static_method_descr_doc}, {nullptr}};
 PyGetSetDef wrpPye_typd_FFFFFFFF_MethodObject[] = {{const_cast<char*>("__doc__"), wrpPye_bltp_cmethod_doc}, {nullptr}};
 
 PyTypeObject make_type(const char* name, Py_ssize_t size, destructor dealloc, reprfunc repr, traverseproc traverse,
@@ -332,7 +335,8 @@ PyTypeObject make_type(const char* name, Py_ssize_t size, destructor dealloc, re
 PyShCMethodCall choose_call(int flags, bool linked) {
   if (flags & METH_NOARGS)
     return linked ? wrpPye_tpsb_cmethod_tp_call_no_args_linked : wrpPye_tpsb_cmethod_tp_call_no_args_unbound;
-  if (flags & METH_O) return linked ? wrpPye_tpsb_cmethod_tp_call_o_arg_linked : wrpPye_tpsb_cmethod_tp_call_o_arg_unbound;
+  if (flags & METH_O)
+    return linked ? wrpPye_tpsb_cmethod_tp_call_o_arg_linked : wrpPye_tpsb_cmethod_tp_call_o_arg_unbound;
   return linked ? wrpPye_tpsb_cmethod_tp_call_with_args_linked : wrpPye_tpsb_cmethod_tp_call_with_args_unbound;
 }
 
@@ -349,9 +353,9 @@ T* new_descr(PyTypeObject* type, PyTypeObject* owner) {
 }  // namespace
 
 PyTypeObject wrpPye_tyds_FFFFFFFF_FieldDescr = [] {
-  PyTypeObject t = make_type("zorvik.gis._FieldDescrType", sizeof(PyShFieldDescrObject),
-                             wrpPye_tpsb_field_descr_tp_dealloc, wrpPye_tpsb_field_descr_tp_repr,
-                             wrpPye_tpsb_field_descr_tp_traverse, wrpPye_typd_FFFFFFFF_FieldDescr);
+  PyTypeObject t =
+      make_type("zorvik.gis._FieldDescrType", sizeof(PyShFieldDescrObject), wrpPye_tpsb_field_descr_tp_dealloc,
+                wrpPye_tpsb_field_descr_tp_repr, wrpPye_tpsb_field_descr_tp_traverse, wrpPye_typd_FFFFFFFF_FieldDescr);
   t.tp_descr_get = wrpPye_tpsb_field_descr_tp_descr_get;
   return t;
 }();
@@ -381,9 +385,9 @@ PyTypeObject wrpPye_tyds_FFFFFFFF_StaticMethodDescr = [] {
 }();
 
 PyTypeObject wrpPye_tyds_FFFFFFFF_MethodObject = [] {
-  PyTypeObject t = make_type("zorvik.gis._MethodObjectType", sizeof(PyShCMethodObject),
-                             wrpPye_tpsb_cmethod_tp_dealloc, wrpPye_tpsb_cmethod_tp_repr,
-                             wrpPye_tpsb_cmethod_tp_traverse, wrpPye_typd_FFFFFFFF_MethodObject);
+  PyTypeObject t =
+      make_type("zorvik.gis._MethodObjectType", sizeof(PyShCMethodObject), wrpPye_tpsb_cmethod_tp_dealloc,
+                wrpPye_tpsb_cmethod_tp_repr, wrpPye_tpsb_cmethod_tp_traverse, wrpPye_typd_FFFFFFFF_MethodObject);
   t.tp_hash = wrpPye_tpsb_cmethod_tp_hash;
   t.tp_call = wrpPye_tpsb_cmethod_tp_call;
   t.tp_richcompare = wrpPye_tpsb_cmethod_tp_richcompare;
@@ -435,7 +439,8 @@ PyObject* PyShDescr_NewInstanceMethod(PyTypeObject* owner, PyMethodDef* def) {
 }
 
 PyObject* PyShDescr_NewStaticMethod(PyTypeObject* owner, PyMethodDef* def) {
-  PyShStaticMethodDescrObject* d = new_descr<PyShStaticMethodDescrObject>(&wrpPye_tyds_FFFFFFFF_StaticMethodDescr, owner);
+  PyShStaticMethodDescrObject* d =
+      new_descr<PyShStaticMethodDescrObject>(&wrpPye_tyds_FFFFFFFF_StaticMethodDescr, owner);
   if (!d) return nullptr;
   d->def = def;
   d->method = PyShCMethod_New(owner, def, nullptr);

@@ -8,27 +8,23 @@
 namespace zorvik {
 
 struct PyShFieldDescrObject {
-  PyObject_HEAD
-  PyTypeObject* owner;  // strong
-  PyGetSetDef* def;     // borrowed from a static table; its getter is called with a null object
+  PyObject_HEAD PyTypeObject* owner;  // strong
+  PyGetSetDef* def;                   // borrowed from a static table; its getter is called with a null object
 };
 
 struct PyShInstanceMethodDescrObject {
-  PyObject_HEAD
-  PyTypeObject* owner;
+  PyObject_HEAD PyTypeObject* owner;
   PyMethodDef* def;
 };
 
 struct PyShStaticMethodDescrObject {
-  PyObject_HEAD
-  PyTypeObject* owner;
+  PyObject_HEAD PyTypeObject* owner;
   PyMethodDef* def;
   PyObject* method;  // made at creation, handed out on every access
 };
 
 struct PyShMixMethodDescrObject {
-  PyObject_HEAD
-  PyTypeObject* owner;
+  PyObject_HEAD PyTypeObject* owner;
   PyObject* method;           // of the static definition, made at creation
   PyMethodDef* instance_def;  // bound to the instance on instance access
 };
@@ -37,12 +33,11 @@ struct PyShCMethodObject;
 using PyShCMethodCall = PyObject* (*)(PyShCMethodObject* self, PyObject* args, PyObject* kwargs);
 
 struct PyShCMethodObject {
-  PyObject_HEAD
-  PyMethodDef* def;
-  PyObject* self;         // strong, or null
+  PyObject_HEAD PyMethodDef* def;
+  PyObject* self;  // strong, or null
   PyObject* weakreflist;
-  PyTypeObject* owner;    // strong
-  PyShCMethodCall call;   // chosen at creation
+  PyTypeObject* owner;   // strong
+  PyShCMethodCall call;  // chosen at creation
 };
 
 extern PyTypeObject wrpPye_tyds_FFFFFFFF_FieldDescr;

@@ -7,7 +7,8 @@ namespace zorvik {
 bool PyHostState::raise_if_not_valid() const {
   if (!not_valid) return false;
   PyErr_SetString(PyExc_TypeError, message.c_str());
-  if (referenced_not_initialized) PyShlErr_ChainFormat(PyExc_TypeError, "one or more refereced type is not initialized");
+  if (referenced_not_initialized)
+    PyShlErr_ChainFormat(PyExc_TypeError, "one or more refereced type is not initialized");
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/object/clr_object.h"
 #include "core/py/identifiers.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 namespace {
@@ -35,8 +36,7 @@ bool fn_set_stc_type_host_markattr(PyTypeObject* type) {
 }
 
 int fn_get_type_host_markattr_kind(PyTypeObject* type) {
-  if ((type->tp_flags & Py_TPFLAGS_BASETYPE) != 0 ||
-      type->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PyClrObject)))
+  if ((type->tp_flags & Py_TPFLAGS_BASETYPE) != 0 || type->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PyClrObject)))
     return -1;
   PyObject* mark = get_mark(type, PyWrpIdMarkattr_ZorvikClrHost);
   if (mark == Py_None) return 0;
@@ -54,18 +54,13 @@ bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind) {
 }
 
 bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int count, va_list types) {
-  PyObject* set = PySet_New(nullptr);
-  if (set == nullptr) return false;
+  PyRef set = PyRef::steal(PySet_New(nullptr));
+  if (!set) return false;
   for (int i = 0; i < count; ++i) {
     PyObject* item = reinterpret_cast<PyObject*>(va_arg(types, PyTypeObject*));
-    if (PySet_Add(set, item) < 0) {
-      Py_DECREF(set);
-      return false;
-    }
+    if (PySet_Add(set.get(), item) < 0) return false;
   }
-  const bool ok = set_mark(type, key, set);
-  Py_DECREF(set);
-  return ok;
+  return set_mark(type, key, set.get());
 }
 
 bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int count, ...) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/object/types_map.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
 #include "core/startup/siblings.h"
@@ -255,8 +256,7 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTy
   return fn_py_clr_type_generic_new(handle, declared);
 }
 
-PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& arg, PyTypeObject* reference_type,
-                                        PyTypeObject* value_type) {
+PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& arg, PyTypeObject* reference_type, PyTypeObject* value_type) {
   if (arg.value == nullptr) return fn_py_return_none();
   return fn_py_clr_type_generic_new(arg.value, arg.kind != 0 ? value_type : reference_type);
 }

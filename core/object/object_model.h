@@ -13,13 +13,16 @@
 
 #include <cstdint>
 
-#include "core/object/clr_object.h"
 #include "abi/clr_records.h"
+#include "core/object/clr_object.h"
 #include "core/object/host_state.h"
 #include "core/object/mark_attrs.h"
-#include "core/object/types_map.h"
 
 namespace zorvik {
+
+// The run-time type key of core/object/types_map.h, declared here so that this header (which every
+// generated source includes) does not pull in the registry's containers.
+using PyWrpTypeKey = uint64_t;
 
 inline void* fn_clr_handle_of(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj)->handle; }
 
@@ -57,9 +60,9 @@ PyObject* wrapClrStruct_get_type(PyObject* self, PyObject* unused);
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
 
 // Result conversions (new reference or null with an error; a null handle gives None).
-PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type);                  // declared type
-PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared);  // generic list
-PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);  // stream
+PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type);                     // declared type
+PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared);   // generic list
+PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);   // stream
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared);  // interface
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared);
 PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& arg, PyTypeObject* reference_type, PyTypeObject* value_type);
@@ -75,9 +78,9 @@ int fn_try_write_py_tpo(void* handle, PyWrpTypeKey type_key, PyObject** out);
 PyObject* fn_py_return_none();
 
 // Handle extraction (never raise). Host-marked objects are wrappers of this module or of a sibling.
-bool fn_conv_py_obj_to_clr_refobj_not_null_handle(PyObject* obj, void** out);  // host mark None
+bool fn_conv_py_obj_to_clr_refobj_not_null_handle(PyObject* obj, void** out);    // host mark None
 bool fn_conv_py_obj_to_clr_gen_not_null_handle(PyObject* obj, VariantArg* out);  // kind 0 or 1
-bool fn_conv_py_obj_to_clr_gen_handle(PyObject* obj, VariantArg* out);  // also None (caller zeroes out)
+bool fn_conv_py_obj_to_clr_gen_handle(PyObject* obj, VariantArg* out);           // also None (caller zeroes out)
 int fn_py_unknown_to_clr_unknown(PyObject* obj, void** out);
 bool fn_is_this_module_clr_instance(PyObject* obj, int* kind);  // by the deallocation slot
 bool fn_is_this_module_clr_object(PyObject* obj);

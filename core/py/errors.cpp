@@ -1,9 +1,11 @@
 #include "core/py/errors.h"
 
 #include <cstdarg>
+#include <utility>
 
-#include "core/py/identifiers.h"
 #include "core/convert/string_arg.h"
+#include "core/py/identifiers.h"
+#include "core/py/ref.h"
 
 namespace zorvik {
 
@@ -19,11 +21,9 @@ PyObject* PyShErr_Take() {
     PyErr_Restore(type, value, tb);
     return nullptr;
   }
-  if (tb != nullptr) {
-    PyException_SetTraceback(value, tb);
-    Py_DECREF(tb);
-  }
-  Py_DECREF(type);
+  PyRef owned_type = PyRef::steal(type);
+  PyRef owned_tb = PyRef::steal(tb);
+  if (tb != nullptr) PyException_SetTraceback(value, tb);
   return value;
 #endif
 }
@@ -40,18 +40,15 @@ void PyShErr_Restore(PyObject* exc) {
 }
 
 PyObject* PyShlErr_ChainFormatV(PyObject* exception_type, const char* format, va_list args) {
-  PyObject* old = PyShErr_Take();
+  PyRef old = PyRef::steal(PyShErr_Take());
   PyErr_FormatV(exception_type, format, args);
-  if (old != nullptr) {
-    PyObject* raised = PyShErr_Take();
-    if (raised != nullptr) {
-      Py_INCREF(old);
-      PyException_SetCause(raised, old);
-      PyException_SetContext(raised, old);
-      PyShErr_Restore(raised);
-    } else {
-      Py_DECREF(old);
-    }
+  if (!old) return nullptr;
+  PyObject* raised = PyShErr_Take();
+  if (raised != nullptr) {
+    Py_INCREF(old.get());  // both setters take a reference
+    PyException_SetCause(raised, old.get());
+    PyException_SetContext(raised, old.release());
+    PyShErr_Restore(raised);
   }
   return nullptr;
 }
@@ -91,8 +88,7 @@ PyObject* PyShlErr_TypeInitializationInternalError(int code, const char* name) {
 }
 
 PyObject* PyShlErr_TypeInitializationInternalError(int code, const char* name, const char* name2) {
-  return PyShlErr_ChainFormat(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>", code, name,
-                              name2);
+  return PyShlErr_ChainFormat(PyExc_ImportError, "Type initialization internal error (%i) <%s,%s>", code, name, name2);
 }
 
 PyObject* PyShlErr_DependencyImportError(const char* module_name) {
@@ -131,29 +127,28 @@ PyObject* PyShlErr_EnumTypeInitialization(const char* message, const char* enum_
 
 namespace {
 
-PyObject* require_type(PyObject* attr) {
-  if (PyType_Check(attr)) return attr;
+// `attr` when it is a type, else null with TypeError.
+PyObject* require_type(PyRef attr) {
+  if (PyType_Check(attr.get())) return attr.release();
   PyErr_Format(PyExc_TypeError, "Attribute must be %.200s object, not '%.200s'", PyType_Type.tp_name,
-               Py_TYPE(attr)->tp_name);
-  Py_DECREF(attr);
+               Py_TYPE(attr.get())->tp_name);
   return nullptr;
 }
 
 }  // namespace
 
 PyObject* PyShImport_ImportType(const char* module_name, PyObject* attr_name) {
-  PyObject* module = PyImport_ImportModule(module_name);
-  if (module == nullptr) return PyShlErr_UnableToImportModule(module_name);
-  PyObject* attr = PyObject_GetAttr(module, attr_name);
-  Py_DECREF(module);
+  PyRef module = PyRef::steal(PyImport_ImportModule(module_name));
+  if (!module) return PyShlErr_UnableToImportModule(module_name);
+  PyObject* attr = PyObject_GetAttr(module.get(), attr_name);
   if (attr == nullptr) return PyShlErr_UnableToImportType(attr_name, module_name);
   return attr;
 }
 
 PyObject* PyShImport_ImportTypeEx(const char* module_name, PyObject* attr_name) {
-  PyObject* attr = PyShImport_ImportType(module_name, attr_name);
-  if (attr == nullptr) return nullptr;
-  return require_type(attr);
+  PyRef attr = PyRef::steal(PyShImport_ImportType(module_name, attr_name));
+  if (!attr) return nullptr;
+  return require_type(std::move(attr));
 }
 
 PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, ...) {
@@ -163,21 +158,19 @@ PyObject* PyShImport_ImportTypeExV(const char* module_name, int count, ...) {
   }
   va_list args;
   va_start(args, count);
-  PyObject* current = PyShImport_ImportTypeEx(module_name, va_arg(args, PyObject*));
-  for (int i = 1; i < count && current != nullptr; ++i) {
+  PyRef current = PyRef::steal(PyShImport_ImportTypeEx(module_name, va_arg(args, PyObject*)));
+  for (int i = 1; i < count && current; ++i) {
     PyObject* name = va_arg(args, PyObject*);
-    PyObject* next = PyObject_GetAttr(current, name);
-    if (next == nullptr) {
-      PyShlErr_UnableToImportNestedType(reinterpret_cast<PyTypeObject*>(current)->tp_name, name);
-      Py_DECREF(current);
-      current = nullptr;
+    PyRef next = PyRef::steal(PyObject_GetAttr(current.get(), name));
+    if (!next) {
+      PyShlErr_UnableToImportNestedType(reinterpret_cast<PyTypeObject*>(current.get())->tp_name, name);
+      current.reset();
       break;
     }
-    Py_DECREF(current);
-    current = require_type(next);
+    current = PyRef::steal(require_type(std::move(next)));
   }
   va_end(args);
-  return current;
+  return current.release();
 }
 
 int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name) {
@@ -210,122 +203,100 @@ PyObject* exception_part(PyObject* obj) {
 }  // namespace
 
 extern "C" void on_clr_exception(void* type_name, void* message) {
-  PyObject* type_obj = static_cast<PyObject*>(type_name);
-  PyObject* message_obj = static_cast<PyObject*>(message);
-  PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", exception_part(type_obj), exception_part(message_obj));
-  Py_XDECREF(type_obj);
-  Py_XDECREF(message_obj);
+  PyRef type_obj = PyRef::steal(static_cast<PyObject*>(type_name));
+  PyRef message_obj = PyRef::steal(static_cast<PyObject*>(message));
+  PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", exception_part(type_obj.get()),
+               exception_part(message_obj.get()));
 }
 
 namespace {
 
 // Fetched and normalised exception, three parts.
 struct FetchedError {
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* tb = nullptr;
+  PyRef type;
+  PyRef value;
+  PyRef tb;
 
   void fetch() {
 #if PY_VERSION_HEX >= 0x030C0000
-    value = PyErr_GetRaisedException();
-    if (value != nullptr) {
-      type = reinterpret_cast<PyObject*>(Py_TYPE(value));
-      Py_INCREF(type);
-      tb = PyException_GetTraceback(value);
+    value = PyRef::steal(PyErr_GetRaisedException());
+    if (value) {
+      type = PyRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(value.get())));
+      tb = PyRef::steal(PyException_GetTraceback(value.get()));
     }
 #else
-    PyErr_Fetch(&type, &value, &tb);
-    if (type != nullptr) PyErr_NormalizeException(&type, &value, &tb);
+    PyObject *t, *v, *b;
+    PyErr_Fetch(&t, &v, &b);
+    if (t != nullptr) PyErr_NormalizeException(&t, &v, &b);
+    type = PyRef::steal(t);
+    value = PyRef::steal(v);
+    tb = PyRef::steal(b);
 #endif
-  }
-  ~FetchedError() {
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(tb);
   }
 };
 
 // The text of traceback.format_exception (or format_exception_only without a traceback), or null
 // with the error of the failed step set (none when the formatter is not callable).
 PyObject* format_with_traceback(const FetchedError& err) {
-  PyObject* traceback = PyImport_ImportModule("traceback");
-  if (traceback == nullptr) {
+  PyRef traceback = PyRef::steal(PyImport_ImportModule("traceback"));
+  if (!traceback) {
     if (!PyErr_Occurred()) PyShlErr_UnableToImportModule("traceback");
     return nullptr;
   }
-  PyObject* formatter = PyObject_GetAttr(
-      traceback, err.tb != nullptr ? PyWrpIdTraceBack_FormatException : PyWrpIdTraceBack_FormatExceptionOnly);
-  Py_DECREF(traceback);
-  if (formatter == nullptr) return nullptr;
-  if (!PyCallable_Check(formatter)) {
-    Py_DECREF(formatter);
-    return nullptr;
-  }
-  PyObject* lines = err.tb != nullptr ? PyObject_CallFunctionObjArgs(formatter, err.type, err.value, err.tb, nullptr)
-                                      : PyObject_CallFunctionObjArgs(formatter, err.type, err.value, nullptr);
-  Py_DECREF(formatter);
-  if (lines == nullptr) return nullptr;
-  PyObject* text = PyUnicode_Join(PyWrpIdStr_Empty, lines);
-  Py_DECREF(lines);
-  return text;
+  PyRef formatter = PyRef::steal(PyObject_GetAttr(
+      traceback.get(), err.tb ? PyWrpIdTraceBack_FormatException : PyWrpIdTraceBack_FormatExceptionOnly));
+  if (!formatter || !PyCallable_Check(formatter.get())) return nullptr;
+  PyRef lines = PyRef::steal(
+      err.tb ? PyObject_CallFunctionObjArgs(formatter.get(), err.type.get(), err.value.get(), err.tb.get(), nullptr)
+             : PyObject_CallFunctionObjArgs(formatter.get(), err.type.get(), err.value.get(), nullptr));
+  if (!lines) return nullptr;
+  return PyUnicode_Join(PyWrpIdStr_Empty, lines.get());
 }
 
 // "<qualname>: <str(value)>" or "<qualname>:"; null when the name or the value's text fails
 // (that error stays set).
 PyObject* format_short(const FetchedError& err) {
-  PyObject* name = PyObject_GetAttr(err.type, PyWrpIdType_Qualname);
-  if (name == nullptr) {
+  PyRef name = PyRef::steal(PyObject_GetAttr(err.type.get(), PyWrpIdType_Qualname));
+  if (!name) {
     PyErr_Clear();
-  } else if (!PyUnicode_Check(name)) {
-    Py_CLEAR(name);
+  } else if (!PyUnicode_Check(name.get())) {
+    name.reset();
   }
-  if (name == nullptr) {
-    name = PyObject_Str(err.type);
-    if (name == nullptr) return nullptr;
+  if (!name) {
+    name = PyRef::steal(PyObject_Str(err.type.get()));
+    if (!name) return nullptr;
   }
-  PyObject* text = nullptr;
-  if (err.value != nullptr) {
-    PyObject* value_text = PyObject_Str(err.value);
-    if (value_text != nullptr) {
-      text = PyUnicode_FromFormat("%U: %U", name, value_text);
-      Py_DECREF(value_text);
-    }
-  } else {
-    text = PyUnicode_FromFormat("%U:", name);
-  }
-  Py_DECREF(name);
-  return text;
+  if (!err.value) return PyUnicode_FromFormat("%U:", name.get());
+  PyRef value_text = PyRef::steal(PyObject_Str(err.value.get()));
+  if (!value_text) return nullptr;
+  return PyUnicode_FromFormat("%U: %U", name.get(), value_text.get());
 }
 
 }  // namespace
 
 extern "C" int32_t fn_catch_and_clear_py_error(void** text_out, PyStringArg* arg) {
   if (!PyErr_Occurred()) return -1;
-  PyObject* text = nullptr;
-  PyObject* kept = nullptr;
+  PyRef text;
+  PyRef kept;
   {
     FetchedError err;
     err.fetch();
-    if (err.value != nullptr) {
-      text = format_with_traceback(err);
-      if (text == nullptr) kept = PyShErr_Take();
+    if (err.value) {
+      text = PyRef::steal(format_with_traceback(err));
+      if (!text) kept = PyRef::steal(PyShErr_Take());
     }
-    if (text == nullptr && err.type != nullptr) text = format_short(err);
+    if (!text && err.type) text = PyRef::steal(format_short(err));
   }
   int32_t result = -1;
-  if (text != nullptr) {
-    if (fn_conv_py_string_to_clr_string_value(text, arg)) {
-      *text_out = text;
-      result = 0;
-    } else {
-      Py_DECREF(text);
-    }
+  if (text && fn_conv_py_string_to_clr_string_value(text.get(), arg)) {
+    *text_out = text.release();
+    result = 0;
   }
-  if (kept != nullptr) {
+  if (kept) {
     if (PyErr_Occurred())
-      Py_DECREF(kept);
+      kept.reset();
     else
-      PyShErr_Restore(kept);
+      PyShErr_Restore(kept.release());
   }
   if (PyErr_Occurred()) PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
   return result;

@@ -1,9 +1,10 @@
 // PyInit_gis: the start-up chain of zorvik.gis.
 #include "core/startup/module_init.h"
 
-#include "core/startup/clr_host_start.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
+#include "core/py/ref.h"
+#include "core/startup/clr_host_start.h"
 #include "core/startup/siblings.h"
 #include "core/startup/version_object.h"
 
@@ -25,12 +26,6 @@ PyMethodDef gis_methods[] = {
 };
 
 PyObject* fail(int code) { return PyShlErr_ModulePyInitError(kModuleName, code); }
-
-PyObject* fail_releasing(PyObject* module, int code) {
-  PyShlErr_ModulePyInitError(kModuleName, code);
-  Py_DECREF(module);
-  return nullptr;
-}
 
 // Adds a version attribute (taking over `value`); -1 when it could not be made or added.
 int add_version_attr(PyObject* module, const char* name, PyObject* value) {
@@ -54,30 +49,23 @@ PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* definition, const char* cons
     if (!PyErr_Occurred()) PyErr_Format(PyExc_SystemError, "module '%s' is not registered", definition->m_name);
     return nullptr;
   }
-  PyObject* file = PyModule_GetFilenameObject(module);
-  if (file == nullptr) return nullptr;
-  PyObject* os_path = PyImport_ImportModule("os.path");
-  if (os_path == nullptr) {
-    Py_DECREF(file);
-    return PyShlErr_UnableToImportModule("os.path");
+  PyRef file = PyRef::steal(PyModule_GetFilenameObject(module));
+  if (!file) return nullptr;
+  PyRef os_path = PyRef::steal(PyImport_ImportModule("os.path"));
+  if (!os_path) return PyShlErr_UnableToImportModule("os.path");
+  PyRef directory = PyRef::steal(PyObject_CallMethodObjArgs(os_path.get(), PyWrpIdOsPath_DirName, file.get(), nullptr));
+  if (!directory) return nullptr;
+  PyRef join = PyRef::steal(PyObject_GetAttr(os_path.get(), PyWrpIdOsPath_Join));
+  if (!join) return nullptr;
+  PyRef list = PyRef::steal(PyList_New(count + 1));
+  if (!list) return nullptr;
+  for (int i = 0; i <= count; ++i) {
+    PyObject* item = i == 0 ? PyObject_CallFunction(join.get(), "Os", directory.get(), folder_name)
+                            : PyObject_CallFunction(join.get(), "Oss", directory.get(), names[i - 1], folder_name);
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(list.get(), i, item);
   }
-  PyObject* directory = PyObject_CallMethodObjArgs(os_path, PyWrpIdOsPath_DirName, file, nullptr);
-  Py_DECREF(file);
-  PyObject* join = directory != nullptr ? PyObject_GetAttr(os_path, PyWrpIdOsPath_Join) : nullptr;
-  Py_DECREF(os_path);
-  PyObject* list = join != nullptr ? PyList_New(count + 1) : nullptr;
-  for (int i = 0; list != nullptr && i <= count; ++i) {
-    PyObject* item = i == 0 ? PyObject_CallFunction(join, "Os", directory, folder_name)
-                            : PyObject_CallFunction(join, "Oss", directory, names[i - 1], folder_name);
-    if (item == nullptr) {
-      Py_CLEAR(list);
-      break;
-    }
-    PyList_SET_ITEM(list, i, item);
-  }
-  Py_XDECREF(join);
-  Py_XDECREF(directory);
-  return list;
+  return list.release();
 }
 
 }  // namespace zorvik
@@ -93,15 +81,15 @@ PyMODINIT_FUNC PyInit_gis() {
   if (fn_import_mossik_cast_result() < 0) return fail(init_code::mossik);
   if (initialize_clr_host("", "WrpInterop.Zorvik.Gis", false, "zorvik", "gis") < 0) return fail(init_code::clr_host);
 
-  PyObject* module = wrpPy_mlit_45DC25F3_gis();
-  if (module == nullptr) return fail(init_code::root_module);
-  if (wrpPye_mlit_FFFFFFFF_common_wrappers(module) == nullptr) return fail_releasing(module, init_code::wrpgen_module);
-  if (PyShModule_AddType(module, &PyShVersionType, "_ModuleVersionType") < 0)
-    return fail_releasing(module, init_code::add_version_type);
-  if (add_version_attr(module, "VERSION", PyShVersionAttr_Create(26, 2, 0, 0, "26.2.0.0")) < 0)
-    return fail_releasing(module, init_code::add_version);
-  if (add_version_attr(module, "_BACKWARD_COMPATIBILITY_THRESHOLD", PyShVersionAttr_Create(22, 6, 0, 0, "22.6.0.0")) <
-      0)
-    return fail_releasing(module, init_code::add_threshold);
-  return module;
+  PyRef module = PyRef::steal(wrpPy_mlit_45DC25F3_gis());
+  if (!module) return fail(init_code::root_module);
+  if (wrpPye_mlit_FFFFFFFF_common_wrappers(module.get()) == nullptr) return fail(init_code::wrpgen_module);
+  if (PyShModule_AddType(module.get(), &PyShVersionType, "_ModuleVersionType") < 0)
+    return fail(init_code::add_version_type);
+  if (add_version_attr(module.get(), "VERSION", PyShVersionAttr_Create(26, 2, 0, 0, "26.2.0.0")) < 0)
+    return fail(init_code::add_version);
+  if (add_version_attr(module.get(), "_BACKWARD_COMPATIBILITY_THRESHOLD",
+                       PyShVersionAttr_Create(22, 6, 0, 0, "22.6.0.0")) < 0)
+    return fail(init_code::add_threshold);
+  return module.release();
 }

@@ -10,6 +10,11 @@ extern PyModuleDef wrpPy_mlds_45DC25F3_gis;
 // Root module init: creates zorvik.gis from its definition (new reference), or null with ImportError.
 PyObject* wrpPy_mlit_45DC25F3_gis();
 
+// Set-up that the build linking the core adds to the root module init, or null. The testing build
+// sets it from a static initializer (zorvik.gis._testtypes). Returns 0, or -1 with an exception set.
+using RootModuleExtension = int (*)(PyObject* root);
+extern RootModuleExtension root_module_extension;
+
 // Creates zorvik.gis._wrpgen with _interop and _generic and adds it to `parent`, which owns it
 // from then on (borrowed result), or null with ImportError.
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* parent);

@@ -3,27 +3,20 @@
 #include "core/py/errors.h"
 #include "core/startup/module_init.h"
 
-#ifdef ZORVIK_WITH_TEST_TYPES
-#include "tests/support/testtypes.h"
-#endif
-
 namespace zorvik {
+
+RootModuleExtension root_module_extension = nullptr;
 
 PyObject* wrpPy_mlit_45DC25F3_gis() {
   PyObject* module = PyModule_Create2(&wrpPy_mlds_45DC25F3_gis, 1013);
   if (module == nullptr)
     return PyShlErr_ModuleInitializationInternalError(init_code::create_module, wrpPy_mlds_45DC25F3_gis.m_name);
   if (PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_FieldDescr, "_FieldDescrType") < 0 ||
-      PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_MixMethodDescr, "_MixMethodDescrType") < 0) {
+      PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_MixMethodDescr, "_MixMethodDescrType") < 0 ||
+      (root_module_extension != nullptr && root_module_extension(module) < 0)) {
     Py_DECREF(module);
     return nullptr;
   }
-#ifdef ZORVIK_WITH_TEST_TYPES
-  if (zorvik_testing_add_module(module) < 0) {
-    Py_DECREF(module);
-    return nullptr;
-  }
-#endif
   return module;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
+#include "core/py/ref.h"
 #include "core/startup/version_object.h"
 
 namespace zorvik {
@@ -35,17 +36,14 @@ PyShCastOpResultNewFn PyShCastOpResult_New = nullptr;
 
 namespace {
 
-// A version attribute of the expected layout (new reference), or null without an error set.
-PyObject* get_version_attr(PyObject* module, PyObject* name) {
-  PyObject* attr = PyObject_GetAttr(module, name);
-  if (attr == nullptr) {
+// A version attribute of the expected layout, or null without an error set.
+PyRef get_version_attr(PyObject* module, PyObject* name) {
+  PyRef attr = PyRef::steal(PyObject_GetAttr(module, name));
+  if (!attr) {
     PyErr_Clear();
-    return nullptr;
+    return attr;
   }
-  if (!PyShVersionAttr_HasLayout(attr)) {
-    Py_DECREF(attr);
-    return nullptr;
-  }
+  if (!PyShVersionAttr_HasLayout(attr.get())) return PyRef();
   return attr;
 }
 
@@ -79,7 +77,8 @@ const CapsuleSpec kQuenbyCapsules[] = {
      2},
     {"zorvik.quenby._C_APIT_Brush", {{1, as_slot(wrpPyl_convcaps_clr_to_py_318BC93D_Brush)}}, 1},
     {"zorvik.quenby._C_APIT_Pen", {{1, as_slot(wrpPyl_convcaps_clr_to_py_7C757331_Pen)}}, 1},
-    {"zorvik.quenby.drawing2d._C_APIT_GraphicsPath", {{1, as_slot(wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath)}},
+    {"zorvik.quenby.drawing2d._C_APIT_GraphicsPath",
+     {{1, as_slot(wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath)}},
      1},
     {"zorvik.quenby.drawing2d._C_APIT_Matrix", {{1, as_slot(wrpPyl_convcaps_clr_to_py_7C71CA59_Matrix)}}, 1},
     {"zorvik.quenby._C_APITV1_PointF", {{1, as_slot(wrpPyl_convcaps_clr_to_py_EDE1485C_PointF)}}, 1},
@@ -120,86 +119,72 @@ static_assert(sizeof(kSendorCapsules) / sizeof(kSendorCapsules[0]) == 3, "sendor
 }  // namespace
 
 PyObject* PyShImport_ImportRefModule(const char* importer, const char* name, const int32_t* referenced) {
-  PyObject* module = PyImport_ImportModule(name);
-  if (module == nullptr) return PyShlErr_DependencyImportError(name);
+  PyRef module = PyRef::steal(PyImport_ImportModule(name));
+  if (!module) return PyShlErr_DependencyImportError(name);
 
-  PyObject* version = get_version_attr(module, PyWrpIdOwn_Version);
-  if (version == nullptr) {
+  PyRef version = get_version_attr(module.get(), PyWrpIdOwn_Version);
+  if (!version) {
     PyErr_Format(PyExc_ImportError,
                  "Unable to import module dependencies. Cannot import the %s module. The %s module found does not "
                  "have 'VERSION' attribute to check version compatibility.",
                  name, name);
-    Py_DECREF(module);
     return nullptr;
   }
-  if (PyShVersionAttr_Compare(referenced, version) == 1) {
+  if (PyShVersionAttr_Compare(referenced, version.get()) == 1) {
     PyErr_Format(PyExc_ImportError,
                  "Unable to import module dependencies. Cannot import the %s module. The %s module found has a "
                  "version ('%U') that is lower than the referenced version of that module ('%i.%i.%i.%i').",
-                 name, name, PyShVersionAttr_GetView(version), referenced[0], referenced[1], referenced[2],
+                 name, name, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1], referenced[2],
                  referenced[3]);
-    Py_DECREF(version);
-    Py_DECREF(module);
     return nullptr;
   }
-  PyObject* threshold = get_version_attr(module, PyWrpIdOwn_BackwardCompatibilityThreshold);
-  if (threshold == nullptr) {
+  PyRef threshold = get_version_attr(module.get(), PyWrpIdOwn_BackwardCompatibilityThreshold);
+  if (!threshold) {
     PyErr_Format(PyExc_ImportError,
                  "Unable to import module dependencies. Cannot import the %s module. The %s module found does not "
                  "have 'BACKWARD_COMPATIBILITY_THRESHOLD' attribute to check version compatibility.",
                  name, name);
-    Py_DECREF(version);
-    Py_DECREF(module);
     return nullptr;
   }
-  if (PyShVersionAttr_Compare(referenced, threshold) == -1) {
+  if (PyShVersionAttr_Compare(referenced, threshold.get()) == -1) {
     PyErr_Format(PyExc_ImportError,
                  "Unable to import module dependencies. Cannot import the %s module. The installed version of the "
                  "module ('%U') is not compatible with the referenced vesion of the module ('%i.%i.%i.%i'). The "
                  "installed version of the module is not compatible with the module versions < '%U'. Update dendend "
                  "module '%s' to a latest version.",
-                 name, PyShVersionAttr_GetView(version), referenced[0], referenced[1], referenced[2], referenced[3],
-                 PyShVersionAttr_GetView(threshold), importer);
-    Py_DECREF(threshold);
-    Py_DECREF(version);
-    Py_DECREF(module);
+                 name, PyShVersionAttr_GetView(version.get()), referenced[0], referenced[1], referenced[2],
+                 referenced[3], PyShVersionAttr_GetView(threshold.get()), importer);
     return nullptr;
   }
-  Py_DECREF(threshold);
-  Py_DECREF(version);
-  return module;
+  return module.release();
 }
 
 int wrpPyl_ciap_45DC25F3_gis() {
   for (const SiblingSpec& sibling : kSiblings) {
-    PyObject* module = PyShImport_ImportRefModule("zorvik.gis", sibling.module, sibling.referenced);
-    if (module == nullptr) return -1;
+    PyRef module = PyRef::steal(PyShImport_ImportRefModule("zorvik.gis", sibling.module, sibling.referenced));
+    if (!module) return -1;
     for (int c = 0; c < sibling.capsule_count; ++c) {
       const CapsuleSpec& capsule = sibling.capsules[c];
       void* const* table = static_cast<void* const*>(PyCapsule_Import(capsule.name, 0));
       if (table == nullptr) {
-        Py_DECREF(module);
         PyShlErr_CapsuleImportError(capsule.name);
         return -1;
       }
       for (int i = 0; i < capsule.count; ++i) *capsule.copies[i].target = table[capsule.copies[i].slot];
     }
-    Py_DECREF(module);
   }
   return 0;
 }
 
 int fn_import_mossik_cast_result() {
-  PyObject* module = PyShImport_ImportRefModule("zorvik.gis", "zorvik.mossik", RefVer_mossik_15FC0AB4);
-  if (module == nullptr) return -1;
+  PyRef module = PyRef::steal(PyShImport_ImportRefModule("zorvik.gis", "zorvik.mossik", RefVer_mossik_15FC0AB4));
+  if (!module) return -1;
   void* const* table = static_cast<void* const*>(PyCapsule_Import("zorvik.mossik._C_APIF", 0));
   if (table == nullptr) {
-    Py_DECREF(module);
     PyShlErr_CapsuleImportError("zorvik.mossik._C_APIF");
     return -1;
   }
   PyShCastOpResult_New = reinterpret_cast<PyShCastOpResultNewFn>(table[0]);
-  Py_DECREF(module);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/py/ref.h"
+
 #if PY_VERSION_HEX < 0x030C0000
 #include <structmember.h>
 #define ZORVIK_T_INT T_INT
@@ -64,13 +66,26 @@ PyObject* version_richcompare(PyObject* self, PyObject* other, int op) {
   const int c = compare_parts(lhs, as_version(other));
   bool r = false;
   switch (op) {
-    case Py_LT: r = c < 0; break;
-    case Py_LE: r = c <= 0; break;
-    case Py_EQ: r = c == 0; break;
-    case Py_NE: r = c != 0; break;
-    case Py_GT: r = c > 0; break;
-    case Py_GE: r = c >= 0; break;
-    default: Py_RETURN_NOTIMPLEMENTED;
+    case Py_LT:
+      r = c < 0;
+      break;
+    case Py_LE:
+      r = c <= 0;
+      break;
+    case Py_EQ:
+      r = c == 0;
+      break;
+    case Py_NE:
+      r = c != 0;
+      break;
+    case Py_GT:
+      r = c > 0;
+      break;
+    case Py_GE:
+      r = c >= 0;
+      break;
+    default:
+      Py_RETURN_NOTIMPLEMENTED;
   }
   if (r) Py_RETURN_TRUE;
   Py_RETURN_FALSE;
@@ -88,8 +103,7 @@ PyMemberDef version_members[] = {
 }  // namespace
 
 PyTypeObject PyShVersionType = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
-    .tp_name = "zorvik.gis._ModuleVersionType",
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._ModuleVersionType",
     .tp_basicsize = sizeof(PyShVersionObject),
     .tp_itemsize = 0,
     .tp_dealloc = version_dealloc,
@@ -103,18 +117,15 @@ PyTypeObject PyShVersionType = {
 
 PyObject* PyShVersionAttr_Create(int32_t major, int32_t minor, int32_t patch, int32_t sub, const char* text) {
   if (!(PyShVersionType.tp_flags & Py_TPFLAGS_READY) && PyType_Ready(&PyShVersionType) < 0) return nullptr;
-  PyObject* view = PyUnicode_FromString(text);
-  if (view == nullptr) return nullptr;
+  PyRef view = PyRef::steal(PyUnicode_FromString(text));
+  if (!view) return nullptr;
   PyShVersionObject* v = PyObject_New(PyShVersionObject, &PyShVersionType);
-  if (v == nullptr) {
-    Py_DECREF(view);
-    return nullptr;
-  }
+  if (v == nullptr) return nullptr;
   v->major = major;
   v->minor = minor;
   v->patch = patch;
   v->sub = sub;
-  v->view = view;
+  v->view = view.release();
   return reinterpret_cast<PyObject*>(v);
 }
 

@@ -8,8 +8,7 @@
 namespace zorvik {
 
 struct PyShVersionObject {
-  PyObject_HEAD
-  int32_t major;
+  PyObject_HEAD int32_t major;
   int32_t minor;
   int32_t patch;
   int32_t sub;

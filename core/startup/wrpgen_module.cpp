@@ -1,6 +1,9 @@
 // Module init of zorvik.gis._wrpgen, parent of _interop and _generic.
-#include "core/py/errors.h"
+#include <utility>
+
 #include "core/interop/interop_types.h"
+#include "core/py/errors.h"
+#include "core/py/ref.h"
 #include "core/startup/module_init.h"
 
 namespace zorvik {
@@ -12,21 +15,20 @@ PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
     PyModuleDef_HEAD_INIT, kName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// Adds `child` (taken over) to `parent` under `attr` and registers it in sys.modules; -1 with
-// ImportError -1002.
-int add_child(PyObject* parent, const char* parent_name, const char* attr, PyObject* child) {
-  const char* child_name = PyModule_GetName(child);
+// Adds `child` to `parent` under `attr` and registers it in sys.modules; -1 with ImportError
+// -1002.
+int add_child(PyObject* parent, const char* parent_name, const char* attr, PyRef child) {
+  const char* child_name = PyModule_GetName(child.get());
   if (child_name == nullptr) {
-    Py_DECREF(child);
     PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_name, attr);
     return -1;
   }
-  if (PyModule_AddObject(parent, attr, child) < 0) {
+  if (PyModule_AddObject(parent, attr, child.get()) < 0) {
     PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_name, child_name);
-    Py_DECREF(child);
     return -1;
   }
-  if (PyDict_SetItemString(PyImport_GetModuleDict(), child_name, child) < 0) {
+  PyObject* added = child.release();  // the parent owns it now
+  if (PyDict_SetItemString(PyImport_GetModuleDict(), child_name, added) < 0) {
     PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_name, child_name);
     return -1;
   }
@@ -40,13 +42,14 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* parent) {
   if (module == nullptr) return PyShlErr_ModuleInitializationInternalError(init_code::create_module, kName);
   const char* parent_name = PyModule_GetName(parent);
   if (parent_name == nullptr) parent_name = "zorvik.gis";
-  if (add_child(parent, parent_name, "_wrpgen", module) < 0) return nullptr;
+  if (add_child(parent, parent_name, "_wrpgen", PyRef::steal(module)) < 0) return nullptr;
   // From here on the parent owns the module.
-  PyObject* interop = wrpPye_mlit_FFFFFFFF_interop_wrappers();
-  if (interop != nullptr && wrpPye_mlfl_FFFFFFFF_interop_wrappers(interop) < 0) Py_CLEAR(interop);
-  if (interop == nullptr || add_child(module, kName, "_interop", interop) < 0) return nullptr;
-  PyObject* generic = wrpPygn_mlit_FFFFFFFF_generic_wrappers();
-  if (generic == nullptr || add_child(module, kName, "_generic", generic) < 0) return nullptr;
+  PyRef interop = PyRef::steal(wrpPye_mlit_FFFFFFFF_interop_wrappers());
+  if (!interop || wrpPye_mlfl_FFFFFFFF_interop_wrappers(interop.get()) < 0 ||
+      add_child(module, kName, "_interop", std::move(interop)) < 0)
+    return nullptr;
+  PyRef generic = PyRef::steal(wrpPygn_mlit_FFFFFFFF_generic_wrappers());
+  if (!generic || add_child(module, kName, "_generic", std::move(generic)) < 0) return nullptr;
   return module;
 }
 

@@ -55,8 +55,7 @@ PyObject* py_set_missing(PyObject*, PyObject* args, PyObject* kwargs) {
   const char* type;
   const char* member;
   int code = STANDIN_MISSING_METHOD;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|i", const_cast<char**>(kw), &type, &member, &code))
-    return nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|i", const_cast<char**>(kw), &type, &member, &code)) return nullptr;
   standin_set_missing(type, member, code);
   Py_RETURN_NONE;
 }
@@ -75,8 +74,7 @@ PyObject* py_set_throw(PyObject*, PyObject* args, PyObject* kwargs) {
   const char* member;
   const char* exc_type;
   const char* message;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ssss", const_cast<char**>(kw), &type, &member, &exc_type,
-                                   &message))
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ssss", const_cast<char**>(kw), &type, &member, &exc_type, &message))
     return nullptr;
   standin_set_throw(type, member, exc_type, message);
   Py_RETURN_NONE;
@@ -103,8 +101,8 @@ PyObject* py_new_object(PyObject*, PyObject* args, PyObject* kwargs) {
   PyObject* text = Py_None;
   PyObject* hash = Py_None;
   long long value = 0;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|OpOOL", const_cast<char**>(kw), &type_name, &assignable,
-                                   &is_struct, &text, &hash, &value))
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|OpOOL", const_cast<char**>(kw), &type_name, &assignable, &is_struct,
+                                   &text, &hash, &value))
     return nullptr;
   std::vector<std::string> names;
   if (assignable && assignable != Py_None) {

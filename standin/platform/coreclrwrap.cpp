@@ -7,18 +7,22 @@
 // result is -2147467259 (0x80004005), as is a second coreclr_wrap_initialize.
 //
 // Build variants (one runtime root each, same source):
-//   STANDIN_NO_IS_DOMAIN_INITIALIZED  coreclr_wrap_is_domain_initialized is not exported
-//   STANDIN_NO_LOAD                   coreclr_wrap_load is not exported
+//   STANDIN_NO_LOAD                   coreclr_wrap_load is not exported (coreclr_wrap_initialize
+//                                     then needs no loaded runtime)
+//   STANDIN_NO_INITIALIZE, STANDIN_NO_CREATE_DELEGATE, STANDIN_NO_SHUTDOWN,
+//   STANDIN_NO_IS_DOMAIN_INITIALIZED  that function is not exported
 //   STANDIN_LOAD_FAILS                coreclr_wrap_load returns 0
 //   STANDIN_INIT_FAILS                coreclr_wrap_initialize returns ZORVIK_STANDIN_INIT_RESULT
 //                                     (default -2147024894) and creates no domain
 //
 // Environment:
-//   ZORVIK_STANDIN_LOG=<file>   appends one line per call of the five functions:
-//                               "load <path> <rc>", "initialize <domain> <rc>",
-//                               "is_domain_initialized <rc>", "shutdown <rc>",
-//                               "create_delegate <assembly> <type> <member> <rc>".
-//   ZORVIK_STANDIN_INIT_RESULT  the failure code of the init_fails variant.
+//   ZORVIK_STANDIN_LOG=<file>         appends one line per call of the five functions:
+//                                     "load <path> <rc>",
+//                                     "initialize <exe> <domain> <count> <key>='<value>'... <rc>",
+//                                     "is_domain_initialized <rc>", "shutdown <rc>",
+//                                     "create_delegate <assembly> <type> <member> <rc>".
+//   ZORVIK_STANDIN_INIT_RESULT        the failure code of the init_fails variant.
+//   ZORVIK_STANDIN_SHUTDOWN_RESULT    the result of shutting a live domain down (default 0).
 #include "abi/bridge_abi.h"
 
 #include <dlfcn.h>
@@ -37,26 +41,26 @@
 
 namespace {
 
-constexpr int32_t kMissingMethod = -2146233069;   // 0x80131513
-constexpr int32_t kFail = -2147467259;            // 0x80004005
+constexpr int32_t kMissingMethod = -2146233069;  // 0x80131513
+constexpr int32_t kFail = -2147467259;           // 0x80004005
 constexpr int32_t kDefaultInitFailure = -2147024894;
-constexpr int32_t kOutOfMemory = -2147024882;     // 0x8007000E
+constexpr int32_t kOutOfMemory = -2147024882;  // 0x8007000E
 
 using Resolve = int32_t (*)(const char* type, const char* member, void** out);
 
 struct Wrap {
   std::mutex mu;
   void* coreclr = nullptr;
-  bool initialized = false;   // the domain is up
-  bool recorded = false;      // initialize succeeded once: the fields below are set
+  bool initialized = false;  // the domain is up
+  bool recorded = false;     // initialize succeeded once: the fields below are set
   std::string exe_path;
   std::string domain_name;
   std::vector<std::pair<std::string, std::string>> properties;
-  std::map<std::string, Resolve> assemblies;   // assembly name -> resolver (null: not found)
+  std::map<std::string, Resolve> assemblies;  // assembly name -> resolver (null: not found)
 };
 
 Wrap& wrap() {
-  static Wrap* w = new Wrap();   // never destroyed: shutdown runs from static destructors
+  static Wrap* w = new Wrap();  // never destroyed: shutdown runs from static destructors
   return *w;
 }
 
@@ -77,6 +81,19 @@ void log_line(F&& make) noexcept {
 
 std::string text(const char* s) { return s ? s : "(null)"; }
 
+[[maybe_unused]] int32_t env_code(const char* name, int32_t fallback) {
+  const char* code = std::getenv(name);
+  return code && *code ? static_cast<int32_t>(std::strtoll(code, nullptr, 0)) : fallback;
+}
+
+[[maybe_unused]] std::string initialize_line(const char* exe_path, const char* domain_name, int32_t property_count,
+                                             const char** keys, const char** values, int32_t rc) {
+  std::string line = "initialize " + text(exe_path) + " " + text(domain_name) + " " + std::to_string(property_count);
+  for (int32_t i = 0; i < property_count; ++i)
+    line += " " + text(keys ? keys[i] : nullptr) + "='" + text(values ? values[i] : nullptr) + "'";
+  return line + " " + std::to_string(rc);
+}
+
 // No C++ exception leaves the library: an allocation failure gives `on_failure`.
 template <typename F>
 int32_t guarded(int32_t on_failure, F&& body) noexcept {
@@ -87,13 +104,13 @@ int32_t guarded(int32_t on_failure, F&& body) noexcept {
   }
 }
 
-std::string property(const Wrap& w, const std::string& key) {
+[[maybe_unused]] std::string property(const Wrap& w, const std::string& key) {
   for (const auto& [k, v] : w.properties)
     if (k == key) return v;
   return {};
 }
 
-Resolve find_assembly(Wrap& w, const std::string& assembly) {
+[[maybe_unused]] Resolve find_assembly(Wrap& w, const std::string& assembly) {
   auto it = w.assemblies.find(assembly);
   if (it != w.assemblies.end()) return it->second;
   Resolve resolve = nullptr;
@@ -139,6 +156,7 @@ WRAP_EXPORT int32_t coreclr_wrap_load(const char* libcoreclr_path) {
 }
 #endif
 
+#ifndef STANDIN_NO_INITIALIZE
 WRAP_EXPORT int32_t coreclr_wrap_initialize(const char* exe_path, const char* domain_name, int32_t property_count,
                                             const char** keys, const char** values) {
   return guarded(kOutOfMemory, [&] {
@@ -147,11 +165,14 @@ WRAP_EXPORT int32_t coreclr_wrap_initialize(const char* exe_path, const char* do
     {
       std::lock_guard<std::mutex> lock(w.mu);
 #ifdef STANDIN_INIT_FAILS
-      const char* code = std::getenv("ZORVIK_STANDIN_INIT_RESULT");
-      rc = code && *code ? static_cast<int32_t>(std::strtoll(code, nullptr, 0)) : kDefaultInitFailure;
-      (void)exe_path; (void)domain_name; (void)property_count; (void)keys; (void)values;
+      rc = env_code("ZORVIK_STANDIN_INIT_RESULT", kDefaultInitFailure);
 #else
-      if (w.initialized || !w.coreclr) {
+#ifdef STANDIN_NO_LOAD
+      const bool runtime_loaded = true;   // nothing could have loaded it
+#else
+      const bool runtime_loaded = w.coreclr != nullptr;
+#endif
+      if (w.initialized || !runtime_loaded) {
         rc = kFail;
       } else {
         w.exe_path = text(exe_path);
@@ -164,11 +185,13 @@ WRAP_EXPORT int32_t coreclr_wrap_initialize(const char* exe_path, const char* do
       }
 #endif
     }
-    log_line([&] { return "initialize " + text(domain_name) + " " + std::to_string(rc); });
+    log_line([&] { return initialize_line(exe_path, domain_name, property_count, keys, values, rc); });
     return rc;
   });
 }
+#endif
 
+#ifndef STANDIN_NO_CREATE_DELEGATE
 WRAP_EXPORT int32_t coreclr_wrap_create_delegate(const char* assembly, const char* type, const char* member,
                                                  void** delegate) {
   return guarded(kOutOfMemory, [&] {
@@ -178,10 +201,14 @@ WRAP_EXPORT int32_t coreclr_wrap_create_delegate(const char* assembly, const cha
     Resolve resolve = nullptr;
     {
       std::lock_guard<std::mutex> lock(w.mu);
-      if (!w.initialized) rc = kFail;
-      else if (!assembly || !type || !member || !delegate) rc = kMissingMethod;
-      else if (!(resolve = find_assembly(w, assembly))) rc = kMissingMethod;
-      else rc = 0;
+      if (!w.initialized)
+        rc = kFail;
+      else if (!assembly || !type || !member || !delegate)
+        rc = kMissingMethod;
+      else if (!(resolve = find_assembly(w, assembly)))
+        rc = kMissingMethod;
+      else
+        rc = 0;
     }
     if (resolve) {
       rc = resolve(type, member, delegate);
@@ -193,18 +220,21 @@ WRAP_EXPORT int32_t coreclr_wrap_create_delegate(const char* assembly, const cha
     return rc;
   });
 }
+#endif
 
+#ifndef STANDIN_NO_SHUTDOWN
 WRAP_EXPORT int32_t coreclr_wrap_shutdown() {
   Wrap& w = wrap();
   int32_t rc;
   {
     std::lock_guard<std::mutex> lock(w.mu);
-    rc = w.initialized ? 0 : kFail;
+    rc = w.initialized ? env_code("ZORVIK_STANDIN_SHUTDOWN_RESULT", 0) : kFail;
     w.initialized = false;
   }
   log_line([&] { return "shutdown " + std::to_string(rc); });
   return rc;
 }
+#endif
 
 #ifndef STANDIN_NO_IS_DOMAIN_INITIALIZED
 WRAP_EXPORT int32_t coreclr_wrap_is_domain_initialized() {
@@ -240,9 +270,15 @@ WRAP_EXPORT void standin_wrap_domain_properties(void (*sink)(void* ctx, const ch
   for (const auto& [k, v] : copy) sink(ctx, k.c_str(), v.c_str());
 }
 
+#ifndef STANDIN_NO_INITIALIZE
 static_assert(std::is_same_v<decltype(&coreclr_wrap_initialize), zorvik::CoreClrWrapInitialize>);
+#endif
+#ifndef STANDIN_NO_CREATE_DELEGATE
 static_assert(std::is_same_v<decltype(&coreclr_wrap_create_delegate), zorvik::CoreClrWrapCreateDelegate>);
+#endif
+#ifndef STANDIN_NO_SHUTDOWN
 static_assert(std::is_same_v<decltype(&coreclr_wrap_shutdown), zorvik::CoreClrWrapShutdown>);
+#endif
 #ifndef STANDIN_NO_LOAD
 static_assert(std::is_same_v<decltype(&coreclr_wrap_load), zorvik::CoreClrWrapLoad>);
 #endif

@@ -162,10 +162,14 @@ Obj echo_variant(const VariantArg& arg, bool wrappers_by_name, int depth) {
     case 6: {
       int64_t i = 0;
       switch (cb<int32_t (*)(Obj, int64_t*)>(READ, 2)(v, &i)) {
-        case 1: return cb<Obj (*)(int32_t)>(WRITE, 2)(static_cast<int32_t>(i));
-        case 2: return cb<Obj (*)(int64_t)>(WRITE, 4)(i);
-        case 3: return cb<Obj (*)(uint64_t)>(WRITE, 5)(static_cast<uint64_t>(i));
-        default: return nullptr;
+        case 1:
+          return cb<Obj (*)(int32_t)>(WRITE, 2)(static_cast<int32_t>(i));
+        case 2:
+          return cb<Obj (*)(int64_t)>(WRITE, 4)(i);
+        case 3:
+          return cb<Obj (*)(uint64_t)>(WRITE, 5)(static_cast<uint64_t>(i));
+        default:
+          return nullptr;
       }
     }
     case 7: {
@@ -214,9 +218,9 @@ Obj echo_variant(const VariantArg& arg, bool wrappers_by_name, int depth) {
 
 // ---- scalar echoes: each result is built through the write table ----
 
-#define ECHO_SCALAR(fn, member, T, entry_index, W)        \
-  Obj fn(T v) {                                           \
-    STANDIN_ENTER(kType, member, nullptr);                \
+#define ECHO_SCALAR(fn, member, T, entry_index, W)                \
+  Obj fn(T v) {                                                   \
+    STANDIN_ENTER(kType, member, nullptr);                        \
     return cb<Obj (*)(W)>(WRITE, entry_index)(static_cast<W>(v)); \
   }
 
@@ -314,8 +318,8 @@ Obj echo_object(const VariantArg* arg) {
 }
 
 // ---- callback dispatchers for the status tests ----
-// All take (entry, target, a, b, value, out) and return the callback's status; *out receives what .NET built from a successful call (an
-// echo of the item, a new list, the bytes read), and nothing is built while an error is pending.
+// All take (entry, target, a, b, value, out) and return the callback's status; *out receives what .NET built from a
+// successful call (an echo of the item, a new list, the bytes read), and nothing is built while an error is pending.
 
 int64_t call_olist(int32_t which, Obj list, int64_t index, int64_t, Obj value, Obj* out) {
   STANDIN_ENTER(kType, "CallOList", -100);
@@ -327,12 +331,18 @@ int64_t call_olist(int32_t which, Obj list, int64_t index, int64_t, Obj value, O
       if (s == 0) *out = echo_variant(arg, true);
       return s;
     }
-    case 1: return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 1)(list, i, value);
-    case 2: return cb<int32_t (*)(Obj, Obj)>(OLIST, 2)(list, value);
-    case 3: return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 3)(list, i, value);
-    case 4: return cb<int32_t (*)(Obj, Obj)>(OLIST, 4)(list, value);
-    case 5: return cb<int32_t (*)(Obj, Obj)>(OLIST, 5)(list, value);
-    case 6: return cb<int32_t (*)(Obj, Obj)>(OLIST, 6)(list, value);
+    case 1:
+      return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 1)(list, i, value);
+    case 2:
+      return cb<int32_t (*)(Obj, Obj)>(OLIST, 2)(list, value);
+    case 3:
+      return cb<int32_t (*)(Obj, int32_t, Obj)>(OLIST, 3)(list, i, value);
+    case 4:
+      return cb<int32_t (*)(Obj, Obj)>(OLIST, 4)(list, value);
+    case 5:
+      return cb<int32_t (*)(Obj, Obj)>(OLIST, 5)(list, value);
+    case 6:
+      return cb<int32_t (*)(Obj, Obj)>(OLIST, 6)(list, value);
     case 8:
     case 9:
     case 10: {  // a new .NET collection handed to Python as its common wrapper
@@ -340,7 +350,8 @@ int64_t call_olist(int32_t which, Obj list, int64_t index, int64_t, Obj value, O
       *out = cb<Obj (*)(void*)>(OLIST, which)(handle);
       return *out ? 0 : -1;
     }
-    default: return -100;
+    default:
+      return -100;
   }
 }
 
@@ -355,9 +366,12 @@ int64_t call_oseq(int32_t which, Obj seq, int64_t index, int64_t, Obj value, Obj
       if (arg.kind != 1 && arg.kind != 2) py_decref(arg.value);
       return s;
     }
-    case 1: return cb<int32_t (*)(Obj, Obj)>(OSEQ, 1)(seq, value);
-    case 2: return cb<int32_t (*)(Obj, Obj)>(OSEQ, 2)(seq, value);
-    default: return -100;
+    case 1:
+      return cb<int32_t (*)(Obj, Obj)>(OSEQ, 1)(seq, value);
+    case 2:
+      return cb<int32_t (*)(Obj, Obj)>(OSEQ, 2)(seq, value);
+    default:
+      return -100;
   }
 }
 
@@ -370,16 +384,23 @@ Obj read_sequence(Obj seq) {
 int64_t call_ucol(int32_t which, Obj obj, int64_t number, int64_t, Obj, Obj* out) {
   STANDIN_ENTER(kType, "CallUCol", -100);
   switch (which) {
-    case 0: return cb<int32_t (*)(Obj)>(UCOL, 0)(obj);
-    case 1: return cb<int64_t (*)(Obj)>(UCOL, 1)(obj);
-    case 2: return cb<int32_t (*)(Obj, int32_t)>(UCOL, 2)(obj, static_cast<int32_t>(number));
-    case 3: return cb<int32_t (*)(Obj)>(UCOL, 3)(obj);
-    case 4: return cb<int32_t (*)(Obj)>(UCOL, 4)(obj);
-    case 5: return cb<int64_t (*)(Obj)>(UCOL, 5)(obj);
+    case 0:
+      return cb<int32_t (*)(Obj)>(UCOL, 0)(obj);
+    case 1:
+      return cb<int64_t (*)(Obj)>(UCOL, 1)(obj);
+    case 2:
+      return cb<int32_t (*)(Obj, int32_t)>(UCOL, 2)(obj, static_cast<int32_t>(number));
+    case 3:
+      return cb<int32_t (*)(Obj)>(UCOL, 3)(obj);
+    case 4:
+      return cb<int32_t (*)(Obj)>(UCOL, 4)(obj);
+    case 5:
+      return cb<int64_t (*)(Obj)>(UCOL, 5)(obj);
     case 6:
       *out = cb<Obj (*)(Obj)>(UCOL, 6)(obj);
       return *out ? 0 : -1;
-    case 7: return cb<int32_t (*)(Obj)>(UCOL, 7)(obj);
+    case 7:
+      return cb<int32_t (*)(Obj)>(UCOL, 7)(obj);
     case 8:
     case 9: {  // 1: an item array came back, 0: none (an empty list), -1: failure
       Obj list = reinterpret_cast<Obj>(1);
@@ -403,7 +424,8 @@ int64_t call_ucol(int32_t which, Obj obj, int64_t number, int64_t, Obj, Obj* out
       *out = py_list(items);
       return s;
     }
-    default: return -100;
+    default:
+      return -100;
   }
 }
 
@@ -467,12 +489,13 @@ int64_t call_rawio(int32_t which, Obj file, int64_t a, int64_t b, const PyBytesA
     case 0: {
       std::vector<uint8_t> copy(static_cast<const uint8_t*>(data->data),
                                 static_cast<const uint8_t*>(data->data) + std::max<int32_t>(data->length, 0));
-      int32_t n = cb<int32_t (*)(Obj, const uint8_t*, int32_t)>(RAWIO, 0)(file, copy.data(),
-                                                                        static_cast<int32_t>(copy.size()));
+      int32_t n =
+          cb<int32_t (*)(Obj, const uint8_t*, int32_t)>(RAWIO, 0)(file, copy.data(), static_cast<int32_t>(copy.size()));
       std::memset(copy.data(), 0xEE, copy.size());
       return n;
     }
-    case 1: return cb<int32_t (*)(Obj, int32_t)>(RAWIO, 1)(file, static_cast<int32_t>(a));
+    case 1:
+      return cb<int32_t (*)(Obj, int32_t)>(RAWIO, 1)(file, static_cast<int32_t>(a));
     case 2: {
       std::vector<uint8_t> buffer(static_cast<size_t>(a), 0);
       int32_t n = cb<int32_t (*)(Obj, uint8_t*, int32_t)>(RAWIO, 2)(file, buffer.data(), static_cast<int32_t>(a));
@@ -480,19 +503,27 @@ int64_t call_rawio(int32_t which, Obj file, int64_t a, int64_t b, const PyBytesA
       std::memset(buffer.data(), 0xEE, buffer.size());
       return n;
     }
-    case 3: return cb<int32_t (*)(Obj)>(RAWIO, 3)(file);
-    case 4: return cb<int64_t (*)(Obj, int64_t, int32_t)>(RAWIO, 4)(file, a, static_cast<int32_t>(b));
-    case 5: return cb<int32_t (*)(Obj, int64_t)>(RAWIO, 5)(file, a);
-    case 6: return cb<int32_t (*)(Obj)>(RAWIO, 6)(file);
+    case 3:
+      return cb<int32_t (*)(Obj)>(RAWIO, 3)(file);
+    case 4:
+      return cb<int64_t (*)(Obj, int64_t, int32_t)>(RAWIO, 4)(file, a, static_cast<int32_t>(b));
+    case 5:
+      return cb<int32_t (*)(Obj, int64_t)>(RAWIO, 5)(file, a);
+    case 6:
+      return cb<int32_t (*)(Obj)>(RAWIO, 6)(file);
     case 7:
       cb<void (*)(Obj)>(RAWIO, 7)(file);
       return 0;
     case 8:
     case 9:
-    case 10: return cb<int32_t (*)(Obj)>(RAWIO, which)(file);
-    case 11: return cb<int64_t (*)(Obj)>(RAWIO, 11)(file);
-    case 12: return cb<int64_t (*)(Obj)>(RAWIO, 12)(file);
-    default: return -100;
+    case 10:
+      return cb<int32_t (*)(Obj)>(RAWIO, which)(file);
+    case 11:
+      return cb<int64_t (*)(Obj)>(RAWIO, 11)(file);
+    case 12:
+      return cb<int64_t (*)(Obj)>(RAWIO, 12)(file);
+    default:
+      return -100;
   }
 }
 

@@ -7,8 +7,8 @@ constexpr const char* kType = "Zorvik.WrpGen.Generic.StandinSupport";
 
 // NewCollection(type name, assignable names, count, element handles, count): a new collection
 // object of that run-time type holding copies of the elements (null stays null).
-void* new_collection(const char* type_name, const char* const* assignable, int32_t assignable_count,
-                     void* const* items, int32_t count) {
+void* new_collection(const char* type_name, const char* const* assignable, int32_t assignable_count, void* const* items,
+                     int32_t count) {
   STANDIN_ENTER(kType, "NewCollection", nullptr);
   standin::Object obj;
   obj.type_name = type_name ? type_name : "System.Object";

@@ -45,8 +45,7 @@ constexpr char kNullType[] = "Zorvik.StandIn.Null";
 constexpr char kEnumeratorType[] = "System.Collections.ArrayList+ArrayListEnumeratorSimple";
 
 bool is_list_type(const std::string& name) {
-  return name == "System.Collections.ArrayList" || name == "System.Object[]" ||
-         name == "Zorvik.StandIn.SampleList";
+  return name == "System.Collections.ArrayList" || name == "System.Object[]" || name == "Zorvik.StandIn.SampleList";
 }
 
 }  // namespace
@@ -133,8 +132,8 @@ void* new_element_from(const VariantArg* v, bool* ok) {
       break;
     }
     default:
-      raise_clr("System.NotSupportedException", "the stand-in list does not store values of variant kind " +
-                                                    std::to_string(v->kind));
+      raise_clr("System.NotSupportedException",
+                "the stand-in list does not store values of variant kind " + std::to_string(v->kind));
       *ok = false;
       return nullptr;
   }
@@ -600,8 +599,7 @@ int64_t clamp_index(int64_t i, int64_t n) {
   return std::clamp<int64_t>(i, 0, n);
 }
 
-T_ARGS int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                        VariantArg* v) {
+T_ARGS int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) {
   STANDIN_ENTER(T, "IndexBy", -1);
   log_call("IndexBy", start_given, start, stop_given, stop);
   Object* c = require(h);
@@ -712,8 +710,8 @@ int32_t cast(const VariantArg* v, void** out) {
     return 1;
   }
   if (As) return 0;
-  raise_clr("System.InvalidCastException", "Unable to cast object of type '" + o->type_name + "' to type '" +
-                                               Target + "'.");
+  raise_clr("System.InvalidCastException",
+            "Unable to cast object of type '" + o->type_name + "' to type '" + Target + "'.");
   return -1;
 }
 
@@ -727,8 +725,8 @@ int32_t reinterpret_obj(void* obj, void** out) {
   Object* o = require(obj);
   if (!o) return 0;
   if (!is_assignable(*o, Target)) {
-    raise_clr("System.InvalidCastException", "Unable to cast object of type '" + o->type_name + "' to type '" +
-                                                 Target + "'.");
+    raise_clr("System.InvalidCastException",
+              "Unable to cast object of type '" + o->type_name + "' to type '" + Target + "'.");
     return 0;
   }
   *out = clone_handle(*o);
@@ -847,17 +845,17 @@ constexpr char kNetRoColBase[] = "System.Collections.ReadOnlyCollectionBase";
 constexpr char kNoCheck[] = "SqSetItemNoCheck";
 constexpr char kNoChek[] = "SqSetItemNoChek";
 
-#define INTERFACE_CASTS(T, Target)                                                    \
-  INTEROP_DELEGATE(T, "btp_IsAssignable", (&is_assignable_variant<T, Target>));      \
-  INTEROP_DELEGATE(T, "btp_TypeOf", (&type_of<T, Target>));                          \
-  INTEROP_DELEGATE(T, "btp_CastTo", (&cast<T, Target, false>));                      \
+#define INTERFACE_CASTS(T, Target)                                              \
+  INTEROP_DELEGATE(T, "btp_IsAssignable", (&is_assignable_variant<T, Target>)); \
+  INTEROP_DELEGATE(T, "btp_TypeOf", (&type_of<T, Target>));                     \
+  INTEROP_DELEGATE(T, "btp_CastTo", (&cast<T, Target, false>));                 \
   INTEROP_DELEGATE(T, "btp_CastAs", (&cast<T, Target, true>))
 
-#define CLASS_CASTS(T, Target)                                                        \
-  INTEROP_DELEGATE(T, "btp_IsAssignable", (&is_assignable_handle<T, Target>));       \
-  INTEROP_DELEGATE(T, "btp_TypeOf", (&type_of<T, Target>));                          \
-  INTEROP_DELEGATE(T, "btp_CastTo", (&cast<T, Target, false>));                      \
-  INTEROP_DELEGATE(T, "btp_ReInterpretObj", (&reinterpret_obj<T, Target>));          \
+#define CLASS_CASTS(T, Target)                                                 \
+  INTEROP_DELEGATE(T, "btp_IsAssignable", (&is_assignable_handle<T, Target>)); \
+  INTEROP_DELEGATE(T, "btp_TypeOf", (&type_of<T, Target>));                    \
+  INTEROP_DELEGATE(T, "btp_CastTo", (&cast<T, Target, false>));                \
+  INTEROP_DELEGATE(T, "btp_ReInterpretObj", (&reinterpret_obj<T, Target>));    \
   INTEROP_DELEGATE(T, "btp_CastAs", (&cast<T, Target, true>))
 
 INTERFACE_CASTS(kDisposable, kNetDisposable);

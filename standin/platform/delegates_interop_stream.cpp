@@ -174,7 +174,8 @@ int32_t cast(const VariantArg* v, void** out) {
     return 1;
   }
   if (As) return 0;
-  raise_clr("System.InvalidCastException", "Unable to cast object of type '" + o->type_name + "' to type 'System.IO.Stream'.");
+  raise_clr("System.InvalidCastException",
+            "Unable to cast object of type '" + o->type_name + "' to type 'System.IO.Stream'.");
   return -1;
 }
 
@@ -187,7 +188,8 @@ int32_t reinterpret_obj(void* obj, void** out) {
   Object* o = require(obj);
   if (!o) return 0;
   if (!standin::is_assignable(*o, kNetStream)) {
-    raise_clr("System.InvalidCastException", "Unable to cast object of type '" + o->type_name + "' to type 'System.IO.Stream'.");
+    raise_clr("System.InvalidCastException",
+              "Unable to cast object of type '" + o->type_name + "' to type 'System.IO.Stream'.");
     return 0;
   }
   *out = clone_handle(*o);

@@ -92,8 +92,12 @@ int32_t get_type(const char* member, zorvik::ClrHandle handle, zorvik::ClrHandle
   return 1;
 }
 
-int32_t get_obj_type(zorvik::ClrHandle handle, zorvik::ClrHandle* result) { return get_type("GetObjType", handle, result); }
-int32_t get_stc_type(zorvik::ClrHandle handle, zorvik::ClrHandle* result) { return get_type("GetStcType", handle, result); }
+int32_t get_obj_type(zorvik::ClrHandle handle, zorvik::ClrHandle* result) {
+  return get_type("GetObjType", handle, result);
+}
+int32_t get_stc_type(zorvik::ClrHandle handle, zorvik::ClrHandle* result) {
+  return get_type("GetStcType", handle, result);
+}
 
 void dispose(zorvik::ClrHandle handle) {
   STANDIN_ENTER(kType, "Dispose");

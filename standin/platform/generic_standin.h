@@ -3,9 +3,9 @@
 // instantiates per interop type.
 //
 // A stand-in collection is an Object whose owned child handles are its elements; a null element
-// is a child of type kNullElement. Scalars and strings are children too: "System.Int32"/"System.Int64" hold their value,
-// "System.UInt64" and "System.Double" their bits, "System.String" the text, "System.Boolean" 0 or 1.
-// An enumerator is a new Object holding copies of the elements and its position in `value`.
+// is a child of type kNullElement. Scalars and strings are children too: "System.Int32"/"System.Int64" hold their
+// value, "System.UInt64" and "System.Double" their bits, "System.String" the text, "System.Boolean" 0 or 1. An
+// enumerator is a new Object holding copies of the elements and its position in `value`.
 //
 // Casts: an object casts to an instantiation when it is of that type or lists it as assignable;
 // the status of a successful cast is 1, or the object's hash when it has one (so that tests can
@@ -270,8 +270,8 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
   auto statics = callbacks().statics;
   auto generics = callbacks().generics;
   auto get_enumerator = table_fn<zorvik::PyObjectPtr (*)(zorvik::PyObjectPtr)>(statics ? statics[5] : nullptr, 6);
-  auto next = table_fn<int32_t (*)(zorvik::PyObjectPtr, zorvik::PyObjectPtr*, void*)>(
-      generics ? generics[Index] : nullptr, 0);
+  auto next =
+      table_fn<int32_t (*)(zorvik::PyObjectPtr, zorvik::PyObjectPtr*, void*)>(generics ? generics[Index] : nullptr, 0);
   if (!get_enumerator || !next) {
     record_fault("ReadEnumerable: callbacks not registered");
     return nullptr;
@@ -283,7 +283,7 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
     void* handle = nullptr;
     zorvik::VariantArg variant{0, nullptr};
     double number = 0.0;
-    void* element = Form == In::Handle ? static_cast<void*>(&handle)
+    void* element = Form == In::Handle    ? static_cast<void*>(&handle)
                     : Form == In::Variant ? static_cast<void*>(&variant)
                                           : static_cast<void*>(&number);
     const int32_t status = next(iterator, &item, element);

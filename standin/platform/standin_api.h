@@ -15,22 +15,22 @@ namespace standin {
 
 // One .NET object or struct value behind a handle.
 struct Object {
-  std::string type_name;                 // run-time .NET full name, e.g. "Zorvik.Gis.Feature"
-  uint64_t type_key = 0;                 // stable per type name
-  std::vector<std::string> assignable;   // base class and interface full names
+  std::string type_name;                // run-time .NET full name, e.g. "Zorvik.Gis.Feature"
+  uint64_t type_key = 0;                // stable per type name
+  std::vector<std::string> assignable;  // base class and interface full names
   bool is_struct = false;
-  std::string text;                      // ToString() result; empty gives the type name
+  std::string text;  // ToString() result; empty gives the type name
   bool has_hash = false;
-  int32_t hash = 0;                      // GetHashCode() when has_hash, else derived from the handle
-  int64_t value = 0;                     // scalar payload, free for delegates to use
-  std::vector<uint8_t> bytes;            // byte payload (streams, buffers)
-  std::vector<void*> items;              // owned child handles (collections), released with the parent
+  int32_t hash = 0;            // GetHashCode() when has_hash, else derived from the handle
+  int64_t value = 0;           // scalar payload, free for delegates to use
+  std::vector<uint8_t> bytes;  // byte payload (streams, buffers)
+  std::vector<void*> items;    // owned child handles (collections), released with the parent
 };
 
 // Object store and handle ledger. A handle is the Object's address; every handle is released once.
 void* new_handle(Object obj);
-Object* lookup(void* handle);            // null and a ledger fault when the handle is not live
-void release(void* handle);              // unknown or already released: a ledger fault, no crash
+Object* lookup(void* handle);  // null and a ledger fault when the handle is not live
+void release(void* handle);    // unknown or already released: a ledger fault, no crash
 uint64_t type_key_of(const std::string& type_name);
 bool is_assignable(const Object& obj, const std::string& type_name);
 
@@ -47,12 +47,12 @@ void record_fault(const std::string& text);
 // Text helpers for delegates.
 std::u16string utf16_of(const std::string& utf8);
 std::string utf8_of(const char16_t* units, size_t count);
-std::string utf8_of(const zorvik::PyStringArg& arg);   // widths 1, 2 and 4; a null string gives ""
+std::string utf8_of(const zorvik::PyStringArg& arg);  // widths 1, 2 and 4; a null string gives ""
 
 // Call log and injected faults. Every delegate starts with STANDIN_ENTER(type, member, failure
 // value): the call is logged and, when a throw is injected for it, the exception is reported and
 // the macro returns the failure value (which the guard below also returns after a C++ exception).
-bool enter(const char* type, const char* member);   // true: an injected exception was reported
+bool enter(const char* type, const char* member);  // true: an injected exception was reported
 // Reports an injected exception for (type, member) without logging a call: for delegates that
 // fail after writing their outputs (member names such as "MoveNext.afterwrite").
 bool injected_throw(const char* type, const char* member);
@@ -72,10 +72,8 @@ inline thread_local FailureValue current_failure;
 inline void note_failure() noexcept {}
 inline void note_failure(std::nullptr_t) noexcept {}
 template <typename T>
-  requires std::is_arithmetic_v<T>
-inline void note_failure(T value) noexcept {
-  current_failure = {true, static_cast<int64_t>(value)};
-}
+requires std::is_arithmetic_v<T>
+inline void note_failure(T value) noexcept { current_failure = {true, static_cast<int64_t>(value)}; }
 
 // Reports the C++ exception being handled as the .NET exception .NET would throw instead
 // (std::bad_alloc and std::length_error as OutOfMemoryException). Call only from a catch block.

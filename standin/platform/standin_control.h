@@ -49,8 +49,8 @@ STANDIN_CONTROL_API void standin_release_handle(void* handle);
 // Run-time type name of a live handle, or null (and a ledger fault) when it is not live.
 STANDIN_CONTROL_API const char* standin_type_name_of(void* handle);
 STANDIN_CONTROL_API uint64_t standin_type_key_of(const char* type_name);
-STANDIN_CONTROL_API int32_t standin_is_live(void* handle);       // no ledger fault
-STANDIN_CONTROL_API int32_t standin_is_disposed(void* handle);   // Dispose was called on it
+STANDIN_CONTROL_API int32_t standin_is_live(void* handle);      // no ledger fault
+STANDIN_CONTROL_API int32_t standin_is_disposed(void* handle);  // Dispose was called on it
 STANDIN_CONTROL_API int64_t standin_live_handles(void);
 
 // A view of a live object: 1 and `out` filled (strings valid until the object changes or is

@@ -31,7 +31,7 @@ constexpr size_t kQuarantine = 1 << 16;
 struct State {
   std::mutex mu;
   std::unordered_set<Object*> live;
-  std::unordered_map<Object*, std::string> released;   // handle -> type name it had
+  std::unordered_map<Object*, std::string> released;  // handle -> type name it had
   std::deque<Object*> quarantine;
   std::unordered_set<void*> disposed;
   std::vector<std::string> faults;
@@ -42,7 +42,7 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State();   // never destroyed: handles may be released during process exit
+  static State* s = new State();  // never destroyed: handles may be released during process exit
   return *s;
 }
 
@@ -106,7 +106,8 @@ void fault_locked(State& s, std::string text) { s.faults.push_back(std::move(tex
 std::string not_live_text(State& s, const char* what, void* handle) {
   if (!handle) return std::string(what) + " of a null handle";
   auto it = s.released.find(static_cast<Object*>(handle));
-  if (it != s.released.end()) return std::string(what) + " of released handle " + handle_text(handle) + " (" + it->second + ")";
+  if (it != s.released.end())
+    return std::string(what) + " of released handle " + handle_text(handle) + " (" + it->second + ")";
   return std::string(what) + " of unknown handle " + handle_text(handle);
 }
 
@@ -245,19 +246,41 @@ std::u16string utf16_of(const std::string& utf8) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     uint32_t cp;
     size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c >> 5) == 0x6) { cp = c & 0x1f; len = 2; }
-    else if ((c >> 4) == 0xe) { cp = c & 0x0f; len = 3; }
-    else if ((c >> 3) == 0x1e) { cp = c & 0x07; len = 4; }
-    else { out.push_back(0xfffd); ++i; continue; }
-    if (i + len > n) { out.push_back(0xfffd); break; }
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c >> 5) == 0x6) {
+      cp = c & 0x1f;
+      len = 2;
+    } else if ((c >> 4) == 0xe) {
+      cp = c & 0x0f;
+      len = 3;
+    } else if ((c >> 3) == 0x1e) {
+      cp = c & 0x07;
+      len = 4;
+    } else {
+      out.push_back(0xfffd);
+      ++i;
+      continue;
+    }
+    if (i + len > n) {
+      out.push_back(0xfffd);
+      break;
+    }
     bool ok = true;
     for (size_t k = 1; k < len; ++k) {
       unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc >> 6) != 0x2) { ok = false; break; }
+      if ((cc >> 6) != 0x2) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3f);
     }
-    if (!ok) { out.push_back(0xfffd); ++i; continue; }
+    if (!ok) {
+      out.push_back(0xfffd);
+      ++i;
+      continue;
+    }
     i += len;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -310,9 +333,15 @@ std::string utf8_of(const zorvik::PyStringArg& arg) {
   for (int32_t i = 0; i < arg.length; ++i) {
     uint32_t cp = 0;
     switch (arg.width) {
-      case 1: cp = static_cast<const uint8_t*>(arg.data)[i]; break;
-      case 2: cp = static_cast<const uint16_t*>(arg.data)[i]; break;
-      default: cp = static_cast<const uint32_t*>(arg.data)[i]; break;
+      case 1:
+        cp = static_cast<const uint8_t*>(arg.data)[i];
+        break;
+      case 2:
+        cp = static_cast<const uint16_t*>(arg.data)[i];
+        break;
+      default:
+        cp = static_cast<const uint32_t*>(arg.data)[i];
+        break;
     }
     append_utf8(out, cp);
   }

@@ -30,7 +30,7 @@ int visit(struct dl_phdr_info* info, size_t, void* data) {
   if (!lib) return 0;
   found->info = reinterpret_cast<DomainInfo>(dlsym(lib, "standin_wrap_domain_info"));
   found->properties = reinterpret_cast<DomainProperties>(dlsym(lib, "standin_wrap_domain_properties"));
-  dlclose(lib);   // only drops the reference taken above; the library stays loaded
+  dlclose(lib);  // only drops the reference taken above; the library stays loaded
   return found->info && found->properties ? 1 : 0;
 }
 

@@ -7,8 +7,7 @@ using namespace standin_sib;
 namespace {
 
 struct CastResultObject {
-  PyObject_HEAD
-  int32_t status;
+  PyObject_HEAD int32_t status;
   PyObject* value;  // owned, never null (None when there is no object)
 };
 
@@ -48,8 +47,10 @@ PyObject* cast_result_get_value(PyObject* self, void*) {
 }
 
 PyGetSetDef cast_result_getset[] = {
-    {const_cast<char*>("status"), cast_result_get_status, nullptr, const_cast<char*>("Cast status (0: no cast)."), nullptr},
-    {const_cast<char*>("value"), cast_result_get_value, nullptr, const_cast<char*>("The cast object or None."), nullptr},
+    {const_cast<char*>("status"), cast_result_get_status, nullptr, const_cast<char*>("Cast status (0: no cast)."),
+     nullptr},
+    {const_cast<char*>("value"), cast_result_get_value, nullptr, const_cast<char*>("The cast object or None."),
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

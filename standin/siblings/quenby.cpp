@@ -12,8 +12,7 @@ namespace {
 // ---- Color -----------------------------------------------------------------------------------
 
 struct ColorObject {
-  PyObject_HEAD
-  uint32_t argb;
+  PyObject_HEAD uint32_t argb;
 };
 
 PyTypeObject* g_color_type = nullptr;
@@ -42,9 +41,7 @@ PyObject* color_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return color_make(type, static_cast<uint32_t>(v));
 }
 
-void plain_dealloc(PyObject* self) {
-  Py_TYPE(self)->tp_free(self);
-}
+void plain_dealloc(PyObject* self) { Py_TYPE(self)->tp_free(self); }
 
 PyObject* color_repr(PyObject* self) {
   char buf[16];
@@ -60,16 +57,15 @@ PyObject* color_richcompare(PyObject* a, PyObject* b, int op) {
   return PyBool_FromLong((op == Py_EQ) == eq);
 }
 
-Py_hash_t color_hash(PyObject* self) {
-  return static_cast<Py_hash_t>(reinterpret_cast<ColorObject*>(self)->argb);
-}
+Py_hash_t color_hash(PyObject* self) { return static_cast<Py_hash_t>(reinterpret_cast<ColorObject*>(self)->argb); }
 
 PyObject* color_get_argb(PyObject* self, void*) {
   return PyLong_FromUnsignedLong(reinterpret_cast<ColorObject*>(self)->argb);
 }
 
 PyGetSetDef color_getset[] = {
-    {const_cast<char*>("argb"), color_get_argb, nullptr, const_cast<char*>("The color as a 32-bit ARGB value."), nullptr},
+    {const_cast<char*>("argb"), color_get_argb, nullptr, const_cast<char*>("The color as a 32-bit ARGB value."),
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -96,8 +92,7 @@ void* color_to_py(const void* value) {
 // ---- PointF ----------------------------------------------------------------------------------
 
 struct PointFObject {
-  PyObject_HEAD
-  float x;
+  PyObject_HEAD float x;
   float y;
 };
 
@@ -123,8 +118,10 @@ PyObject* pointf_repr(PyObject* self) {
   char* xs = PyOS_double_to_string(p->x, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
   char* ys = xs != nullptr ? PyOS_double_to_string(p->y, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr) : nullptr;
   PyObject* r = nullptr;
-  if (xs != nullptr && ys != nullptr) r = PyUnicode_FromFormat("%s(%s, %s)", Py_TYPE(self)->tp_name, xs, ys);
-  else PyErr_NoMemory();
+  if (xs != nullptr && ys != nullptr)
+    r = PyUnicode_FromFormat("%s(%s, %s)", Py_TYPE(self)->tp_name, xs, ys);
+  else
+    PyErr_NoMemory();
   PyMem_Free(xs);
   PyMem_Free(ys);
   return r;
@@ -140,13 +137,9 @@ PyObject* pointf_richcompare(PyObject* a, PyObject* b, int op) {
   return PyBool_FromLong((op == Py_EQ) == eq);
 }
 
-PyObject* pointf_get_x(PyObject* self, void*) {
-  return PyFloat_FromDouble(reinterpret_cast<PointFObject*>(self)->x);
-}
+PyObject* pointf_get_x(PyObject* self, void*) { return PyFloat_FromDouble(reinterpret_cast<PointFObject*>(self)->x); }
 
-PyObject* pointf_get_y(PyObject* self, void*) {
-  return PyFloat_FromDouble(reinterpret_cast<PointFObject*>(self)->y);
-}
+PyObject* pointf_get_y(PyObject* self, void*) { return PyFloat_FromDouble(reinterpret_cast<PointFObject*>(self)->y); }
 
 PyGetSetDef pointf_getset[] = {
     {const_cast<char*>("x"), pointf_get_x, nullptr, nullptr, nullptr},
@@ -215,7 +208,8 @@ PyObject* create_drawing2d(PyObject* quenby) {
   PyObject* d = PyModule_Create(&g_drawing2d_def);
   if (d == nullptr) return nullptr;
   if (add_handle_type(d, g_graphics_path) < 0 || add_handle_type(d, g_matrix) < 0 ||
-      add_capsule(d, "_C_APIT_GraphicsPath", "zorvik.quenby.drawing2d._C_APIT_GraphicsPath", g_graphics_path_table) < 0 ||
+      add_capsule(d, "_C_APIT_GraphicsPath", "zorvik.quenby.drawing2d._C_APIT_GraphicsPath", g_graphics_path_table) <
+          0 ||
       add_capsule(d, "_C_APIT_Matrix", "zorvik.quenby.drawing2d._C_APIT_Matrix", g_matrix_table) < 0 ||
       PyDict_SetItemString(PyImport_GetModuleDict(), "zorvik.quenby.drawing2d", d) < 0) {
     Py_DECREF(d);

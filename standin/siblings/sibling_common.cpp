@@ -60,9 +60,7 @@ PyObject* version_get_int(PyObject* self, void*) {
   return PyLong_FromLong(reinterpret_cast<VersionObject*>(self)->*Field);
 }
 
-PyObject* version_get_view(PyObject* self, void*) {
-  return version_str(self);
-}
+PyObject* version_get_view(PyObject* self, void*) { return version_str(self); }
 
 PyGetSetDef version_getset[] = {
     {const_cast<char*>("major"), version_get_int<&VersionObject::major>, nullptr, nullptr, nullptr},
@@ -119,11 +117,12 @@ PyObject* make_version_attr(const char* env_var, bool& omit) {
     return nullptr;
   }
   if (std::strcmp(text, "bogus") == 0) return PyUnicode_FromString(kDefaultVersion);
-  if (std::strcmp(text, "small") == 0) return PyObject_CallObject(reinterpret_cast<PyObject*>(&PyBaseObject_Type), nullptr);
+  if (std::strcmp(text, "small") == 0)
+    return PyObject_CallObject(reinterpret_cast<PyObject*>(&PyBaseObject_Type), nullptr);
   int32_t parts[4];
   if (!parse_version(text, parts)) {
-    PyErr_Format(PyExc_ValueError,
-                 "%s=%s: expected a version A.B.C.D or one of \"missing\", \"bogus\", \"small\"", env_var, text);
+    PyErr_Format(PyExc_ValueError, "%s=%s: expected a version A.B.C.D or one of \"missing\", \"bogus\", \"small\"",
+                 env_var, text);
     return nullptr;
   }
   PyObject* view = PyUnicode_FromString(text);

@@ -13,8 +13,7 @@ namespace standin_sib {
 
 // Instance layout of a sibling's version objects.
 struct VersionObject {
-  PyObject_HEAD
-  int32_t major;
+  PyObject_HEAD int32_t major;
   int32_t minor;
   int32_t patch;
   int32_t sub;
@@ -29,16 +28,15 @@ int add_version_attrs(PyObject* module, const char* module_name, const char* env
 // A .NET handle held by a Python object. Objects made by a slot-1 converter own the handle and
 // release it on deallocation; objects made by from_handle() only borrow it.
 struct HandleObject {
-  PyObject_HEAD
-  void* handle;
+  PyObject_HEAD void* handle;
   int owns;
 };
 
 // One handle-backed type. `type` is filled by ready_handle_type().
 struct HandleKind {
-  const char* tp_name;      // e.g. "zorvik.quenby.Brush"
-  const char* name;         // e.g. "Brush", used in error messages and as module attribute
-  bool show_type_name;      // repr and .name show the .NET type name of the handle
+  const char* tp_name;  // e.g. "zorvik.quenby.Brush"
+  const char* name;     // e.g. "Brush", used in error messages and as module attribute
+  bool show_type_name;  // repr and .name show the .NET type name of the handle
   PyTypeObject* type;
 };
 

@@ -24,9 +24,9 @@ static_assert(sizeof(PointFValue) == 8, "PointF record is 8 bytes");
 using FileAccessValue = int32_t;
 
 // Capsule tables: three function pointers, unused slots null.
-using PyToClrConverter = int (*)(void* obj, void* out);     // PyObject*, record address
-using ClrToPyHandleConverter = void* (*)(void* handle);     // returns PyObject*
-using ClrToPyValueConverter = void* (*)(const void* value); // returns PyObject*
-using CastResultNew = void* (*)(int32_t status, void* obj); // returns PyObject*
+using PyToClrConverter = int (*)(void* obj, void* out);      // PyObject*, record address
+using ClrToPyHandleConverter = void* (*)(void* handle);      // returns PyObject*
+using ClrToPyValueConverter = void* (*)(const void* value);  // returns PyObject*
+using CastResultNew = void* (*)(int32_t status, void* obj);  // returns PyObject*
 
 }  // namespace standin_sib

@@ -10,17 +10,14 @@ using namespace standin_sib;
 namespace {
 
 struct StreamObject {
-  PyObject_HEAD
-  char* data;  // PyMem buffer of `capacity` bytes
+  PyObject_HEAD char* data;  // PyMem buffer of `capacity` bytes
   Py_ssize_t size;
   Py_ssize_t capacity;
   Py_ssize_t pos;
   int closed;
 };
 
-StreamObject* as_stream(PyObject* self) {
-  return reinterpret_cast<StreamObject*>(self);
-}
+StreamObject* as_stream(PyObject* self) { return reinterpret_cast<StreamObject*>(self); }
 
 bool check_open(StreamObject* s) {
   if (s->closed) {
@@ -60,9 +57,7 @@ bool put(StreamObject* s, const void* src, Py_ssize_t n) {
   return true;
 }
 
-Py_ssize_t available(StreamObject* s) {
-  return s->pos < s->size ? s->size - s->pos : 0;
-}
+Py_ssize_t available(StreamObject* s) { return s->pos < s->size ? s->size - s->pos : 0; }
 
 // None or a negative number: -1 (all); otherwise the size.
 bool size_arg(PyObject* arg, Py_ssize_t& out) {
@@ -222,9 +217,7 @@ PyObject* stream_getvalue(PyObject* self, PyObject*) {
   return PyBytes_FromStringAndSize(s->size > 0 ? s->data : "", s->size);
 }
 
-PyObject* stream_get_closed(PyObject* self, void*) {
-  return PyBool_FromLong(as_stream(self)->closed);
-}
+PyObject* stream_get_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed); }
 
 PyMethodDef stream_methods[] = {
     {"read", stream_read, METH_VARARGS, "read(size=-1) -> bytes"},

@@ -13,9 +13,9 @@
 namespace {
 
 using hosttest::is_loaded;
-using zorvik::DynamicLibrary;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
+using zorvik::DynamicLibrary;
 
 const std::string kLibA = DL_PROBE_A;
 const std::string kLibB = DL_PROBE_B;

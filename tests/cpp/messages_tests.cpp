@@ -15,10 +15,12 @@ TEST(MissingMethodMessage, Pattern) {
       {-2146233069, "-2146233069"}, {-1, "-1"}, {5, "5"}, {0, "0"}, {INT32_MIN, "-2147483648"},
   };
   for (const auto& [code, text] : cases) {
-    EXPECT_EQ(zorvik::missing_method_error_message("WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost",
-                                                   "FreePendingArgs", code),
-              "While initializing the host for the 'Zorvik.WrpGen.Interop.ExchangeHost (Assembly=WrpInterop.Zorvik.Gis)' "
-              "type, an error occurred - Method 'FreePendingArgs' not found (error=" + text + ")");
+    EXPECT_EQ(
+        zorvik::missing_method_error_message("WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost",
+                                             "FreePendingArgs", code),
+        "While initializing the host for the 'Zorvik.WrpGen.Interop.ExchangeHost (Assembly=WrpInterop.Zorvik.Gis)' "
+        "type, an error occurred - Method 'FreePendingArgs' not found (error=" +
+            text + ")");
   }
 }
 
@@ -42,7 +44,8 @@ TEST(CoreClrInitException, CodeInLowerCaseHexWithoutLeadingZeros) {
   };
   for (const auto& [code, hex] : cases) {
     const zorvik::CoreClrInitException e(code, "", "D", 0, nullptr, nullptr);
-    EXPECT_EQ(std::string(e.what()), "coreclr_initialize failed (0x" + hex + ") [<APP_DOMAIN_NAME>='D',<HOST_EXE_PATH>='']");
+    EXPECT_EQ(std::string(e.what()),
+              "coreclr_initialize failed (0x" + hex + ") [<APP_DOMAIN_NAME>='D',<HOST_EXE_PATH>='']");
   }
 }
 

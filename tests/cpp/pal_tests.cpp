@@ -22,8 +22,13 @@ namespace pal = zorvik::pal;
 
 TEST(PalPath, GetDirectory) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/usr/bin/python3", "/usr/bin"}, {"a/b", "a"}, {"a/b/", "a/b"}, {"/python3", ""},
-      {"python3", ""},                  {"", ""},     {"//x", "/"},
+      {"/usr/bin/python3", "/usr/bin"},
+      {"a/b", "a"},
+      {"a/b/", "a/b"},
+      {"/python3", ""},
+      {"python3", ""},
+      {"", ""},
+      {"//x", "/"},
   };
   for (const auto& [path, directory] : cases) EXPECT_EQ(pal::path_get_directory(path), directory) << path;
 }
@@ -70,8 +75,8 @@ TEST(PalEnv, EmptyCountsAsUnset) {
 
 TEST(PalEnv, ToInt) {
   const std::pair<const char*, int> cases[] = {
-      {"1", 1},   {"42", 42},   {"-1", -1}, {"+3", 3},  {"  7", 7},          {"7x", 7},
-      {"abc", 0}, {"", 0},      {"0", 0},   {"x1", 0},  {"4294967297", 1},   {"-4294967298", -2},
+      {"1", 1},   {"42", 42}, {"-1", -1}, {"+3", 3}, {"  7", 7},        {"7x", 7},
+      {"abc", 0}, {"", 0},    {"0", 0},   {"x1", 0}, {"4294967297", 1}, {"-4294967298", -2},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(pal::to_int(text), value) << '"' << text << '"';
 }

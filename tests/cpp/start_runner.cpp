@@ -8,7 +8,9 @@
 //   instance              HostEnvironment::instance() with null arguments
 //   shutdown              try_shutdown_default_app_domain() on the started host
 //   preload:PATH          dlopen PATH, as another module of the process would
-//   other_domain:PATH     preload PATH and create the domain through its coreclr_wrap_initialize
+//   other_domain:PATH|APPS  preload PATH and create the domain with the APP_PATHS APPS, through its
+//                         coreclr_wrap_load (when exported, with the libcoreclr.so beside PATH) and
+//                         coreclr_wrap_initialize
 //   exchange              ExchangeHost::initialize("WrpInterop.Zorvik.Gis")
 //   object                ObjectHost::get_instance()
 //
@@ -76,8 +78,8 @@ void run(const std::string& command) {
   if (name == "start" || name == "start_debug") {
     const std::string prefix = arg.empty() ? "zorvik" : arg;
     guarded(name, [&] {
-      report_host(name, HostEnvironment::instance("runner", name == "start_debug", prefix.c_str(), "gis", nullptr,
-                                                  nullptr));
+      report_host(name,
+                  HostEnvironment::instance("runner", name == "start_debug", prefix.c_str(), "gis", nullptr, nullptr));
     });
   } else if (name == "instance") {
     guarded(name, [&] { report_host(name, HostEnvironment::instance()); });
@@ -90,11 +92,16 @@ void run(const std::string& command) {
   } else if (name == "preload") {
     preload(arg);
   } else if (name == "other_domain") {
-    void* handle = preload(arg);
-    auto init = handle ? reinterpret_cast<zorvik::CoreClrWrapInitialize>(dlsym(handle, "coreclr_wrap_initialize"))
-                       : nullptr;
+    const std::size_t bar = arg.find('|');
+    const std::string path = arg.substr(0, bar);
+    const std::string apps = bar == std::string::npos ? std::string() : arg.substr(bar + 1);
+    void* handle = preload(path);
+    auto load = handle ? reinterpret_cast<zorvik::CoreClrWrapLoad>(dlsym(handle, "coreclr_wrap_load")) : nullptr;
+    auto init =
+        handle ? reinterpret_cast<zorvik::CoreClrWrapInitialize>(dlsym(handle, "coreclr_wrap_initialize")) : nullptr;
+    if (load) load((path.substr(0, path.rfind('/')) + "/libcoreclr.so").c_str());
     const char* keys[] = {"APP_PATHS"};
-    const char* values[] = {"/other"};
+    const char* values[] = {apps.c_str()};
     if (init) say("other_domain " + std::to_string(init("/other/exe", "OtherDomain", 1, keys, values)));
   } else if (name == "exchange") {
     guarded(name, [&] {

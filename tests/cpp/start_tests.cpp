@@ -1,5 +1,5 @@
 // Host start, join, failures, shutdown and the bridge hosts, each run in a fresh process of
-// host_start_runner against a fake wrapper library.
+// host_start_runner against the stand-in wrapper library or one of its variants.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,7 +24,7 @@ using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string kRunner = std::filesystem::canonical(HOST_START_RUNNER).string();
 const std::string kRunnerDir = std::filesystem::path(kRunner).parent_path().string();
-const std::string kFakeRoot = FAKE_WRAP_ROOT;
+const std::string kAssemblyRoot = STANDIN_ASSEMBLY_ROOT;
 const char kNetcoreDirVar[] = "NETCORE_WRAPPER_NETCORE_DIR_zorvik";
 const char kAssemblyDirVar[] = "NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik";
 const char kExchange[] = "Zorvik.WrpGen.Interop.ExchangeHost";
@@ -32,16 +32,30 @@ const char kObject[] = "Zorvik.WrpGen.Interop.ObjectHost";
 const char kAssembly[] = "WrpInterop.Zorvik.Gis";
 const char kMissing[] = "-2146233069";
 
-const Strings kExchangeOrder = {
-    "GetTypeName",         "SetExceptionCallback", "SetCatchAndClearErrorCallback", "SetU16StrBuilderCallback",
-    "SetPyUnraisableStrBuilderCallback", "SetPyStrBuilderCallback", "SetPyBytesBuilderCallback",
-    "SetPyObjApiCallbacks", "SetPyStaticCallbacks", "SetPyGenericCallbacks", "FreePendingArgs", "FreeInstance",
-    "FreeInstance",        "InitServices",         "BoxStcTarget"};
+const Strings kExchangeOrder = {"GetTypeName",
+                                "SetExceptionCallback",
+                                "SetCatchAndClearErrorCallback",
+                                "SetU16StrBuilderCallback",
+                                "SetPyUnraisableStrBuilderCallback",
+                                "SetPyStrBuilderCallback",
+                                "SetPyBytesBuilderCallback",
+                                "SetPyObjApiCallbacks",
+                                "SetPyStaticCallbacks",
+                                "SetPyGenericCallbacks",
+                                "FreePendingArgs",
+                                "FreeInstance",
+                                "FreeInstance",
+                                "InitServices",
+                                "BoxStcTarget"};
 const Strings kObjectOrder = {"ToStringOfObj", "ToStringOfStc", "GetHashOfObj", "GetHashOfStc",
                               "IsEqualsOfObj", "IsEqualsOfStc", "IsTypeOf",     "GetTypeName",
                               "GetObjType",    "GetStcType",    "Dispose"};
 
-std::string runtime_of(const std::string& variant) { return kFakeRoot + "/" + variant + "/netcore8.0"; }
+// Runtime root of a wrapper library variant; "full" is the stand-in runtime itself.
+std::string root_of(const std::string& variant) {
+  return variant == "full" ? std::string(STANDIN_RUNTIME_ROOT) : std::string(STANDIN_VARIANTS_ROOT) + "/" + variant;
+}
+std::string runtime_of(const std::string& variant) { return root_of(variant) + "/netcore8.0"; }
 std::string wrap_of(const std::string& variant) { return runtime_of(variant) + "/" + kWrapName; }
 
 Strings read_lines(const std::string& path) {
@@ -60,10 +74,10 @@ struct Segment {
 
 struct Outcome {
   int exit_code = -1;
-  Strings log;              // calls into the fake wrapper library
+  Strings log;  // calls into the wrapper library
   std::string err;
   std::vector<Segment> segments;  // [0]: before the first command; then one per command; last: exit
-  Strings bad_line_ends;    // trace lines without "\r\n"
+  Strings bad_line_ends;          // trace lines without "\r\n"
 
   const Segment& of(std::size_t command_index) const { return segments.at(command_index + 1); }
   const Segment& exit() const { return segments.back(); }
@@ -80,13 +94,15 @@ Outcome run(const Strings& commands, const Env& env) {
   const std::string out_path = files.sub("out"), err_path = files.sub("err"), log_path = files.sub("log");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    for (const char* name : {"COREHOST_TRACE", kNetcoreDirVar, kAssemblyDirVar, "FAKE_WRAP_INIT_RESULT",
-                             "FAKE_WRAP_FAIL", "FAKE_WRAP_FAIL_CODE", "FAKE_WRAP_SHUTDOWN_RESULT"})
+    for (const char* name : {"COREHOST_TRACE", kNetcoreDirVar, kAssemblyDirVar, "ZORVIK_STANDIN_INIT_RESULT",
+                             "ZORVIK_STANDIN_SHUTDOWN_RESULT", "ZORVIK_STANDIN_MISSING", "ZORVIK_STANDIN_THROW"})
       ::unsetenv(name);
-    ::setenv("FAKE_WRAP_LOG", log_path.c_str(), 1);
+    ::setenv("ZORVIK_STANDIN_LOG", log_path.c_str(), 1);
     for (const auto& [name, value] : env) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -115,8 +131,10 @@ Outcome run(const Strings& commands, const Env& env) {
     } else if (line.rfind("@ ", 0) == 0) {
       result.segments.back().results.push_back(line.substr(2));
     } else {
-      if (line.empty() || line.back() != '\r') result.bad_line_ends.push_back(line);
-      else line.pop_back();
+      if (line.empty() || line.back() != '\r')
+        result.bad_line_ends.push_back(line);
+      else
+        line.pop_back();
       result.segments.back().trace.push_back(line);
     }
   }
@@ -152,22 +170,26 @@ Strings delegate_lines(const std::string& type, const Strings& members, std::siz
   return lines;
 }
 
+// ZORVIK_STANDIN_MISSING for `members` of `type`: their delegates fail with `code`.
+std::string missing(const std::string& type, const Strings& members, const std::string& code) {
+  std::string value;
+  for (const std::string& member : members) value += (value.empty() ? "" : ";") + type + ":" + member + "=" + code;
+  return value;
+}
+
 std::string binding_message(const std::string& type, const std::string& member, const std::string& code) {
   return "While initializing the host for the '" + type + " (Assembly=" + kAssembly +
          ")' type, an error occurred - Method '" + member + "' not found (error=" + code + ")";
 }
 
+// The stand-in's assembly folders: gis (the interop assembly) and quenby, searched last.
 class HostStart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    assemblies_.mkdir("a");
-    assemblies_.mkdir("quenby");
-  }
   std::string apps(const std::string& variant) const {
-    return assemblies_.sub("a") + ":" + assemblies_.sub("quenby") + ":" + runtime_of(variant);
+    return kAssemblyRoot + "/gis:" + kAssemblyRoot + "/quenby:" + runtime_of(variant);
   }
   Env env(const std::string& variant, Env extra = {}) const {
-    Env e{{"COREHOST_TRACE", "1"}, {kNetcoreDirVar, kFakeRoot + "/" + variant}, {kAssemblyDirVar, assemblies_.path()}};
+    Env e{{"COREHOST_TRACE", "1"}, {kNetcoreDirVar, root_of(variant)}, {kAssemblyDirVar, kAssemblyRoot}};
     e.insert(e.end(), extra.begin(), extra.end());
     return e;
   }
@@ -201,12 +223,10 @@ class HostStart : public ::testing::Test {
             "wrap dll loaded",
             ".NET Core host ready."};
   }
-
-  TempDir assemblies_;
 };
 
 TEST_F(HostStart, FirstStartThenSilentSecondInstance) {
-  const Outcome r = run({"start", "instance"}, env("full", {{"FAKE_WRAP_SHUTDOWN_RESULT", "7"}}));
+  const Outcome r = run({"start", "instance"}, env("full", {{"ZORVIK_STANDIN_SHUTDOWN_RESULT", "7"}}));
   expect_sane(r, 2);
   EXPECT_EQ(r.of(0).trace, first_start_trace("full"));
   EXPECT_EQ(r.of(0).results, state("start", runtime_of("full"), apps("full"), true));
@@ -241,7 +261,9 @@ TEST_F(HostStart, ShutdownOnlyOnce) {
 }
 
 TEST_F(HostStart, JoinsTheDomainOfAnotherModule) {
-  const Outcome r = run({"other_domain:" + wrap_of("full"), "start", "exchange", "shutdown"}, env("full"));
+  const Outcome r =
+      run({"other_domain:" + wrap_of("full") + "|/other:" + kAssemblyRoot + "/gis", "start", "exchange", "shutdown"},
+          env("full"));
   expect_sane(r, 4);
   EXPECT_EQ(r.of(0).results, (Strings{"preload ok", "other_domain 0"}));
   EXPECT_EQ(r.of(1).trace, join_trace("full"));
@@ -250,8 +272,8 @@ TEST_F(HostStart, JoinsTheDomainOfAnotherModule) {
   EXPECT_EQ(r.of(3).results, Strings{"shutdown -1 domain_ready 0"});
   EXPECT_EQ(r.of(3).trace, Strings{});
   EXPECT_EQ(r.exit().trace, Strings{});
-  EXPECT_EQ(r.log_of("load"), Strings{});
-  EXPECT_EQ(r.log_of("initialize").size(), 1u);  // the other module's
+  EXPECT_EQ(r.log_of("load"), Strings{"load " + runtime_of("full") + "/libcoreclr.so 1"});  // the other module's
+  EXPECT_EQ(r.log_of("initialize").size(), 1u);                                             // the other module's
   EXPECT_EQ(r.log_of("is_domain_initialized"), Strings{"is_domain_initialized 1"});
   EXPECT_EQ(r.log_of("create_delegate").size(), kExchangeOrder.size());
   EXPECT_EQ(r.log_of("shutdown"), Strings{});
@@ -267,7 +289,7 @@ TEST_F(HostStart, JoinsWithoutDomain) {
 }
 
 TEST_F(HostStart, JoinDoesNotNeedTheLoadExport) {
-  const Outcome r = run({"other_domain:" + wrap_of("no_load"), "start"}, env("no_load"));
+  const Outcome r = run({"other_domain:" + wrap_of("no_load") + "|/other", "start"}, env("no_load"));
   expect_sane(r, 2);
   EXPECT_EQ(r.of(1).trace, join_trace("no_load"));
   EXPECT_EQ(r.of(1).results, state("start", runtime_of("no_load"), apps("no_load"), true));
@@ -291,7 +313,7 @@ TEST_F(HostStart, DebugLoadsTheDebugLibraryFromTheReleaseLibrarysFolder) {
 }
 
 TEST_F(HostStart, RuntimeFolderAmongAppFoldersIsNotRepeated) {
-  const Outcome r = run({"start"}, env("full", {{kAssemblyDirVar, kFakeRoot + "/full"}}));
+  const Outcome r = run({"start"}, env("full", {{kAssemblyDirVar, root_of("full")}}));
   expect_sane(r, 1);
   EXPECT_EQ(r.of(0).results, state("start", runtime_of("full"), runtime_of("full"), true));
 }
@@ -302,7 +324,7 @@ TEST_F(HostStart, LibraryNotFoundIsRetried) {
   const std::string in_exe_dir = kRunnerDir + "/" + kWrapName;
   const Outcome r = run({"start", "start"}, env("full", {{kNetcoreDirVar, empty_runtime_root.path()}}));
   expect_sane(r, 2);
-  const std::string apps = assemblies_.sub("a") + ":" + assemblies_.sub("quenby") + ":" + kRunnerDir;
+  const std::string apps = kAssemblyRoot + "/gis:" + kAssemblyRoot + "/quenby:" + kRunnerDir;
   const Strings attempt = {"Initializing .NET Core host...",
                            "NETCORE_DIR: '" + kRunnerDir + "'",
                            "PRODUCT_ASSEMBLY_DIR: '" + apps + "'",
@@ -344,7 +366,7 @@ struct FailCase {
   const char* variant;
   Env extra;
   std::string kind;
-  std::string what;     // "{exe}", "{rt}" and "{apps}" stand for the run's values
+  std::string what;  // "{exe}", "{rt}" and "{apps}" stand for the run's values
   std::string last_trace;
   Strings log;
 };
@@ -352,7 +374,8 @@ struct FailCase {
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 std::string fill(std::string text, const std::string& rt, const std::string& apps) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{exe}", kRunner}, {"{rt}", rt}, {"{apps}", apps}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"{exe}", kRunner}, {"{rt}", rt}, {"{apps}", apps}}) {
     for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   }
   return text;
@@ -388,22 +411,57 @@ const std::string kInitFailure =
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostStartFailure,
     ::testing::Values(
-        FailCase{"NoInitialize", "no_initialize", {}, "runtime_error", "No such symbol: coreclr_wrap_initialize",
-                 "wrap dll loaded", {}},
-        FailCase{"NoCreateDelegate", "no_create_delegate", {}, "runtime_error",
-                 "No such symbol: coreclr_wrap_create_delegate", "wrap dll loaded", {}},
-        FailCase{"NoShutdown", "no_shutdown", {}, "runtime_error", "No such symbol: coreclr_wrap_shutdown",
-                 "wrap dll loaded", {}},
-        FailCase{"NoIsDomainInitialized", "no_is_domain_initialized", {}, "runtime_error",
-                 "No such symbol: coreclr_wrap_is_domain_initialized", "wrap dll loaded", {}},
-        FailCase{"NoIsDomainInitializedNorLoad", "no_is_domain_initialized_load", {}, "runtime_error",
-                 "No such symbol: coreclr_wrap_is_domain_initialized", "wrap dll loaded", {}},
+        FailCase{"NoInitialize",
+                 "no_initialize",
+                 {},
+                 "runtime_error",
+                 "No such symbol: coreclr_wrap_initialize",
+                 "wrap dll loaded",
+                 {}},
+        FailCase{"NoCreateDelegate",
+                 "no_create_delegate",
+                 {},
+                 "runtime_error",
+                 "No such symbol: coreclr_wrap_create_delegate",
+                 "wrap dll loaded",
+                 {}},
+        FailCase{"NoShutdown",
+                 "no_shutdown",
+                 {},
+                 "runtime_error",
+                 "No such symbol: coreclr_wrap_shutdown",
+                 "wrap dll loaded",
+                 {}},
+        FailCase{"NoIsDomainInitialized",
+                 "no_is_domain_initialized",
+                 {},
+                 "runtime_error",
+                 "No such symbol: coreclr_wrap_is_domain_initialized",
+                 "wrap dll loaded",
+                 {}},
+        FailCase{"NoIsDomainInitializedNorLoad",
+                 "no_is_domain_initialized_load",
+                 {},
+                 "runtime_error",
+                 "No such symbol: coreclr_wrap_is_domain_initialized",
+                 "wrap dll loaded",
+                 {}},
         FailCase{"NoLoad", "no_load", {}, "runtime_error", "No such symbol: coreclr_wrap_load", "wrap dll loaded", {}},
-        FailCase{"LoadFails", "load_fails", {}, "runtime_error", "init coreclr wap", "Loading2: '{rt}/libcoreclr.so'",
+        FailCase{"LoadFails",
+                 "load_fails",
+                 {},
+                 "runtime_error",
+                 "init coreclr wap",
+                 "Loading2: '{rt}/libcoreclr.so'",
                  {"load {rt}/libcoreclr.so 0"}},
-        FailCase{"InitializeFails", "full", {{"FAKE_WRAP_INIT_RESULT", "-2147024894"}}, "CoreClrInitException",
-                 kInitFailure, "HOST_EXE_PATH: '{exe}'",
-                 {"load {rt}/libcoreclr.so 1", "initialize {exe} ZorvikCLRHostDomain 5 TRUSTED_PLATFORM_ASSEMBLIES='' "
+        FailCase{"InitializeFails",
+                 "init_fails",
+                 {{"ZORVIK_STANDIN_INIT_RESULT", "-2147024894"}},
+                 "CoreClrInitException",
+                 kInitFailure,
+                 "HOST_EXE_PATH: '{exe}'",
+                 {"load {rt}/libcoreclr.so 1",
+                  "initialize {exe} ZorvikCLRHostDomain 5 TRUSTED_PLATFORM_ASSEMBLIES='' "
                   "APP_PATHS='{apps}' APP_NI_PATHS='{apps}' NATIVE_DLL_SEARCH_DIRECTORIES='{apps}' "
                   "AppDomainCompatSwitch='UseLatestBehaviorWhenTFMNotSpecified' -2147024894"}}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
@@ -423,23 +481,26 @@ TEST_F(HostStart, ExchangeHostBindsAllInOrderOnEveryInitialize) {
 
 TEST_F(HostStart, ExchangeHostStopsAtTheFirstMissingDelegate) {
   struct Case {
-    const char* fail;
+    Strings fail;
     const char* code;
     std::size_t failed_at;
   };
   const Case cases[] = {
-      {"SetPyStrBuilderCallback,SetPyUnraisableStrBuilderCallback", kMissing, 4},
-      {"FreePendingArgs", kMissing, 10},
-      {"BoxStcTarget", "42", 14},
-      {"GetTypeName", "-7", 0},
+      {{"SetPyStrBuilderCallback", "SetPyUnraisableStrBuilderCallback"}, kMissing, 4},
+      {{"FreePendingArgs"}, kMissing, 10},
+      {{"BoxStcTarget"}, "42", 14},
+      {{"GetTypeName"}, "-7", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fail);
-    const Outcome r = run({"start", "exchange"}, env("full", {{"FAKE_WRAP_FAIL", c.fail}, {"FAKE_WRAP_FAIL_CODE", c.code}}));
+    SCOPED_TRACE(c.fail[0]);
+    const Outcome r =
+        run({"start", "exchange"}, env("full", {{"ZORVIK_STANDIN_MISSING", missing(kExchange, c.fail, c.code)}}));
     expect_sane(r, 2);
-    EXPECT_EQ(r.of(1).results, (Strings{"exchange false assembly_same=1",
-                                        "exchange_msg " + binding_message(kExchange, kExchangeOrder[c.failed_at], c.code)}));
-    EXPECT_EQ(r.log_of("create_delegate"), delegate_lines(kExchange, kExchangeOrder, c.failed_at + 1, c.failed_at, c.code));
+    EXPECT_EQ(r.of(1).results,
+              (Strings{"exchange false assembly_same=1",
+                       "exchange_msg " + binding_message(kExchange, kExchangeOrder[c.failed_at], c.code)}));
+    EXPECT_EQ(r.log_of("create_delegate"),
+              delegate_lines(kExchange, kExchangeOrder, c.failed_at + 1, c.failed_at, c.code));
   }
 }
 
@@ -455,7 +516,8 @@ TEST_F(HostStart, ObjectHostBindsOnce) {
 }
 
 TEST_F(HostStart, ObjectHostFailureSticks) {
-  const Outcome r = run({"start", "exchange", "object", "object"}, env("full", {{"FAKE_WRAP_FAIL", "GetObjType"}}));
+  const Outcome r = run({"start", "exchange", "object", "object"},
+                        env("full", {{"ZORVIK_STANDIN_MISSING", missing(kObject, {"GetObjType"}, kMissing)}}));
   expect_sane(r, 4);
   const Strings failed = {"object not_valid same=1", "object_msg " + binding_message(kObject, "GetObjType", kMissing)};
   EXPECT_EQ(r.of(2).results, failed);

@@ -23,12 +23,16 @@ class Tracing : public ::testing::Test {
   }
   void TearDown() override {
     trace::disable();
-    if (saved_) ::setenv("COREHOST_TRACE", saved_->c_str(), 1);
-    else ::unsetenv("COREHOST_TRACE");
+    if (saved_)
+      ::setenv("COREHOST_TRACE", saved_->c_str(), 1);
+    else
+      ::unsetenv("COREHOST_TRACE");
   }
   static void set(const std::optional<std::string>& value) {
-    if (value) ::setenv("COREHOST_TRACE", value->c_str(), 1);
-    else ::unsetenv("COREHOST_TRACE");
+    if (value)
+      ::setenv("COREHOST_TRACE", value->c_str(), 1);
+    else
+      ::unsetenv("COREHOST_TRACE");
   }
   static std::string initialize_output() {
     CaptureStdout();
@@ -41,7 +45,7 @@ class Tracing : public ::testing::Test {
 
 TEST_F(Tracing, SwitchedOnOnlyAboveZero) {
   const std::pair<std::optional<std::string>, bool> cases[] = {
-      {"0", false}, {"-1", false}, {"abc", false}, {"", false}, {std::nullopt, false},
+      {"0", false}, {"-1", false}, {"abc", false}, {"", false},  {std::nullopt, false},
       {"1", true},  {"7x", true},  {" 2", true},   {"+3", true},
   };
   for (const auto& [value, on] : cases) {

@@ -111,7 +111,10 @@ TEST(StrUtils, IsDigitStr) {
   EXPECT_FALSE(zorvik::cxxaw_isdigitstr("12a"));
   EXPECT_FALSE(zorvik::cxxaw_isdigitstr("-1"));
   EXPECT_FALSE(zorvik::cxxaw_isdigitstr("1 "));
-  EXPECT_FALSE(zorvik::cxxaw_isdigitstr(std::string("1\0" "2", 3)));
+  EXPECT_FALSE(
+      zorvik::cxxaw_isdigitstr(std::string("1\0"
+                                           "2",
+                                           3)));
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 """Shared set-up of the Python tests: the testing build of zorvik.gis against the stand-in platform.
 
 ZORVIK_BUILD_DIR names the build tree (default <repo>/build). Tests that import zorvik.gis in
-this process get it through the `gis` fixture; start-up failures need fresh processes and use
-`run_python` / `import_chain`."""
+this process get it through the `clr` fixture; start-up failures and whatever else needs a fresh
+process run a scenario of scenarios.py there, through `run_scenario` / `import_chain`."""
 
 import gc
 import json
 import os
 import subprocess
 import sys
-import textwrap
 import types
 
 import pytest
@@ -77,54 +76,42 @@ def child_env(env=None):
     return child
 
 
-def _run(code, env=None, timeout=60):
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=child_env(env),
-                          capture_output=True, text=True, timeout=timeout)
+SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.py")
+
+
+def scenario_command(name, *args):
+    """The command that runs scenarios.NAME(*args) in a fresh interpreter (arguments go as JSON)."""
+    return [sys.executable, SCENARIOS, name] + [json.dumps(a) for a in args]
+
+
+def _run_scenario(name, *args, env=None, timeout=60):
+    return subprocess.run(scenario_command(name, *args), env=child_env(env), capture_output=True, text=True,
+                          timeout=timeout)
 
 
 @pytest.fixture
-def run_python():
-    """run_python(code, env=None) -> CompletedProcess; env values of None remove the variable."""
-    return _run
+def run_scenario():
+    """run_scenario(name, *args, env=None) -> CompletedProcess of scenarios.NAME(*args) in a fresh
+    process with the testing build and the stand-in platform; env values of None remove the variable."""
+    return _run_scenario
 
 
-# Prints, as JSON, the exception chain of each import attempt (outermost first, following
-# __cause__), or null for an attempt that succeeded.
-_CHAIN_SNIPPET = """
-import json, sys
-def chain(e):
-    out = []
-    while e is not None:
-        out.append({"type": type(e).__name__, "msg": str(e),
-                    "cause_is_context": e.__cause__ is not None and e.__cause__ is e.__context__})
-        e = e.__cause__
-    return out
-results = []
-for attempt in range(%d):
-    %s
-    try:
-        import zorvik.gis
-        results.append(None)
-    except BaseException as e:
-        results.append(chain(e))
-    sys.modules.pop("zorvik.gis", None)
-print("CHAIN=" + json.dumps(results))
-"""
+def printed(r, name):
+    """The JSON value a scenario printed as its last "NAME=" line; the scenario must have succeeded."""
+    assert r.returncode == 0, r.stdout + r.stderr
+    line = [l for l in r.stdout.splitlines() if l.startswith(name + "=")][-1]
+    return json.loads(line[len(name) + 1:])
 
 
-def _import_chain(env=None, attempts=1, before=""):
-    code = _CHAIN_SNIPPET % (attempts, before or "pass")
-    r = _run(code, env)
-    assert r.returncode == 0, r.stderr
-    line = [l for l in r.stdout.splitlines() if l.startswith("CHAIN=")][-1]
-    results = json.loads(line[len("CHAIN="):])
+def _import_chain(env=None, attempts=1, path_first=None, missing_on_first=None):
+    results = printed(_run_scenario("import_chain", attempts, path_first, missing_on_first, env=env), "CHAIN")
     return results if attempts > 1 else results[0]
 
 
 @pytest.fixture
 def import_chain():
-    """import_chain(env=None, attempts=1, before="") -> exception chain(s) of `import zorvik.gis`
-    in a fresh process; `before` is one statement run before each attempt."""
+    """import_chain(env=None, attempts=1, path_first=None, missing_on_first=None) -> exception
+    chain(s) of `import zorvik.gis` in a fresh process (scenarios.import_chain)."""
     return _import_chain
 
 

@@ -96,26 +96,16 @@ def test_new_collections_become_common_wrappers(clr, entry):
 
 # An item whose class, read by the conversion, empties the list that holds the items being read:
 # the items and the lists .NET is reading stay alive until .NET has read them.
-EMPTYING_CHILD = """
-import uuid
-import zorvik.gis._testtypes as tt
-class Emptying:
-    bytes_le = bytes(range(16))
-    __class__ = property(lambda self: (owner.clear(), uuid.UUID)[1])
-owner = @OWNER@
-print(repr(@CALL@))
-"""
-
 EMPTYING_UUID = repr(uuid.UUID(bytes_le=bytes(range(16))))
 
 
-@pytest.mark.parametrize("owner, call, printed", [
-    ("[Emptying()]", 'tt.olist("get_item", owner, 0)[:2]', "(0, %s)" % EMPTYING_UUID),
-    ("[[[Emptying()], 7]]", 'tt.echo("object", owner)', "[[[%s], 7]]" % EMPTYING_UUID),
-    ("[[(Emptying(), 5)]]", 'tt.echo("object", owner)', "[[[%s, 5]]]" % EMPTYING_UUID),
+@pytest.mark.parametrize("case, printed", [
+    ("get_item", "(0, %s)" % EMPTYING_UUID),        # tt.olist("get_item", [item], 0)
+    ("list in lists", "[[[%s], 7]]" % EMPTYING_UUID),  # echo of [[[item], 7]]
+    ("tuple in lists", "[[[%s, 5]]]" % EMPTYING_UUID),  # echo of [[(item, 5)]]
 ])
-def test_items_emptied_from_their_list_during_the_read_stay_alive(run_python, owner, call, printed):
-    r = run_python(EMPTYING_CHILD.replace("@OWNER@", owner).replace("@CALL@", call))
+def test_items_emptied_from_their_list_during_the_read_stay_alive(run_scenario, case, printed):
+    r = run_scenario("emptied_during_read", case)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == [printed]
 
@@ -129,38 +119,18 @@ def test_object_list_items_are_released_once_read(tt):
     assert [sys.getrefcount(o) for o in (item, inner, lst[0])] == before
 
 
-# .NET reads nested lists by recursion; the binding stops it at the recursion limit, below the
-# stand-in's own depth limit, long before the C stack runs out.
-NESTED_CHILD = """
-import sys
-import zorvik.gis._testtypes as tt
-sys.setrecursionlimit(300)
-def nested(depth, make):
-    value = make([])
-    for _ in range(depth):
-        value = make([value])
-    return value
-value = @VALUE@
-before = sys.getrefcount(value)
-try:
-    got = @CALL@
-    print("SAME" if got == value else "CHANGED")
-except RecursionError as e:
-    print(e)
-print(sys.getrefcount(value) - before, tt.echo("object", [1, (2,)]))
-"""
-
-
+# .NET reads nested lists by recursion; the binding stops it at the recursion limit (300 in the
+# child), below the stand-in's own depth limit, long before the C stack runs out.
 @pytest.mark.parametrize("value, call, printed", [
-    ("nested(100000, list)", 'tt.echo("object", value)', None),
-    ("[1]; value.append(value)", 'tt.echo("object", value)', None),
-    ("nested(100000, tuple)", "tt.read_sequence(value)", None),
-    ("[]; value.append((value, 2))", "tt.read_sequence(value)", None),
-    ("nested(250, list)", 'tt.echo("object", value)', "SAME"),
-    ("[[1, [2, [3]]]] * 10000", 'tt.echo("object", value)', "SAME"),  # wide, not deep
+    ("lists 100000 deep", "echo", None),
+    ("list holding itself", "echo", None),
+    ("tuples 100000 deep", "read_sequence", None),
+    ("list holding itself in a tuple", "read_sequence", None),
+    ("lists 250 deep", "echo", "SAME"),
+    ("wide", "echo", "SAME"),  # [[1, [2, [3]]]] * 10000
 ])
-def test_nested_reads_stop_at_the_recursion_limit(run_python, value, call, printed):
-    r = run_python(NESTED_CHILD.replace("@VALUE@", value).replace("@CALL@", call))
+def test_nested_reads_stop_at_the_recursion_limit(run_scenario, value, call, printed):
+    r = run_scenario("nested_read", value, call)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == [
         printed or "maximum recursion depth exceeded while .NET reads nested Python lists", "0 [1, [2]]"]

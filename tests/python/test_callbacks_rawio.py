@@ -219,6 +219,8 @@ def test_close_keeps_the_pending_error_and_reports_its_own_as_unraisable(tt):
     with Unraisable() as seen:
         assert tt.rawio("close", f) == (0, None, None)
     assert len(seen) == 1
+    with Unraisable():
+        del f, seen  # its finalizer calls close() again, which the debug interpreter reports
 
 
 # ---- capabilities and length ----

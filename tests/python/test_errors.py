@@ -137,29 +137,14 @@ def test_exception_callback(tt, type_name, message, expected):
 
 # A .NET side that hands objects other than str: each such part reads "<unknown>" (formatting
 # them as str used to crash the interpreter), and both references are still taken over.
-ODD_PARTS_CHILD = """
-import sys
-import zorvik.gis._testtypes as tt
-class Name(str):
-    pass
-name, message = @PARTS@
-before = sys.getrefcount(name), sys.getrefcount(message)
-try:
-    tt.clr_exception(name, message)
-except RuntimeError as e:
-    print(type(e).__name__, str(e))
-print((sys.getrefcount(name), sys.getrefcount(message)) == before)
-"""
-
-
 @pytest.mark.parametrize("parts, expected", [
-    ("12345678, 'no type name'", "Proxy error(<unknown>): no type name"),
-    ("'System.IO.IOException', b'bytes'", "Proxy error(System.IO.IOException): <unknown>"),
-    ("object(), [1.5]", "Proxy error(<unknown>): <unknown>"),
-    ("Name('System.Exception'), 'a str subclass is a str'", "Proxy error(System.Exception): a str subclass is a str"),
+    ("int name", "Proxy error(<unknown>): no type name"),
+    ("bytes message", "Proxy error(System.IO.IOException): <unknown>"),
+    ("objects", "Proxy error(<unknown>): <unknown>"),
+    ("str subclass", "Proxy error(System.Exception): a str subclass is a str"),
 ])
-def test_exception_callback_given_objects_other_than_str(run_python, parts, expected):
-    r = run_python(ODD_PARTS_CHILD.replace("@PARTS@", parts))
+def test_exception_callback_given_objects_other_than_str(run_scenario, parts, expected):
+    r = run_scenario("exception_parts", parts)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == ["RuntimeError " + expected, "True"]
 

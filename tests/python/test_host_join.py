@@ -8,22 +8,12 @@ import json
 import os
 import subprocess
 import sys
-import textwrap
 
 import pytest
 
-from conftest import ASSEMBLY_ROOT, RUNTIME_ROOT, STANDIN_PYTHON, TESTING_DIR, child_env
+from conftest import ASSEMBLY_ROOT, RUNTIME_ROOT, STANDIN_PYTHON, TESTING_DIR, child_env, scenario_command
 
 WRAP_NAME = "libzorvik.embed.coreclrwrap.so"
-
-SCRIPT = textwrap.dedent("""
-    import json, sys
-    import zorvik.gis
-    print("@imported", flush=True)
-    import _hostprobe
-    result = _hostprobe.start()
-    print("@result " + json.dumps(result), flush=True)
-""")
 
 
 def _require(pattern):
@@ -38,7 +28,7 @@ def joined(tmp_path_factory):
     _require(os.path.join(RUNTIME_ROOT, "netcore*", WRAP_NAME))
     log = tmp_path_factory.mktemp("join") / "standin.log"
     env = child_env({"COREHOST_TRACE": "1", "ZORVIK_STANDIN_LOG": str(log)})
-    proc = subprocess.run([sys.executable, "-c", SCRIPT], env=env, capture_output=True, timeout=300)
+    proc = subprocess.run(scenario_command("host_join"), env=env, capture_output=True, timeout=300)
     out = proc.stdout.decode()
     assert proc.returncode == 0, out + proc.stderr.decode()
     lines = out.split("\n")

@@ -256,70 +256,40 @@ STREAM_LENGTH = "System.ArgumentOutOfRangeException): Stream length must be non-
 BEFORE_BEGIN = "System.IO.IOException): An attempt was made to move the position before the beginning of the stream."
 OUT_OF_MEMORY = "System.OutOfMemoryException): Insufficient memory to continue the execution of the program."
 
-LIMIT_CHILD = """
-import gc, resource
-import _zorvik_standin as standin
-import zorvik.gis._testtypes as tt
-def state():
-    content, position = tt.stream_bytes(s)
-    return (content if len(content) < 100 else len(content)), position
-s = tt.make_stream(b"abcde")
-s.seek(2)
-@CAP@
-try:
-    @OPERATION@
-    print("NO ERROR")
-except RuntimeError as e:
-    print("ERROR=" + str(e))
-resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-print("STATE=%r" % (state(),))
-s.seek(0, 2)
-s.write(b"!")
-print("AFTER=%r" % (state()[0],))
-del s
-gc.collect()
-print("LEDGER=%r" % ((standin.live_handles(), standin.faults()),))
-"""
-
-# The address space of the child, capped at what it uses plus 256 MiB.
-ADDRESS_SPACE_CAP = """
-vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
-resource.setrlimit(resource.RLIMIT_AS, (vm + (256 << 20), resource.RLIM_INFINITY))
-"""
-
-
-def run_limit_case(run_python, operation, cap=""):
-    r = run_python(LIMIT_CHILD.replace("@CAP@", cap.strip()).replace("@OPERATION@", operation))
+def run_limit_case(run_scenario, operation, cap=False):
+    r = run_scenario("stream_limit", operation, cap)
     assert r.returncode == 0, r.stderr
     out = dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
     assert out["LEDGER"] == "(0, [])"
     return out
 
 
+# Operations: [method, arguments...]; "seek_write" seeks and writes one byte.
 @pytest.mark.parametrize("operation, error, position", [
-    ("s.truncate(2**31)", STREAM_LENGTH, 2),
-    ("s.truncate(2**63 - 1)", STREAM_LENGTH, 2),
-    ("s.seek(2**40)", STREAM_LENGTH, 2),
-    ("s.seek(2**63 - 1, 1)", STREAM_LENGTH, 2),  # position + offset would overflow
-    ("s.seek(2**63 - 1, 2)", STREAM_LENGTH, 2),
-    ("s.seek(-2**63, 1)", BEFORE_BEGIN, 2),
-    ("s.seek(2**31 - 1); s.write(b'x')", "System.IO.IOException): Stream was too long.", 2**31 - 1),
+    (["truncate", 2**31], STREAM_LENGTH, 2),
+    (["truncate", 2**63 - 1], STREAM_LENGTH, 2),
+    (["seek", 2**40], STREAM_LENGTH, 2),
+    (["seek", 2**63 - 1, 1], STREAM_LENGTH, 2),  # position + offset would overflow
+    (["seek", 2**63 - 1, 2], STREAM_LENGTH, 2),
+    (["seek", -2**63, 1], BEFORE_BEGIN, 2),
+    (["seek_write", 2**31 - 1], "System.IO.IOException): Stream was too long.", 2**31 - 1),
 ])
-def test_lengths_and_positions_stop_at_the_dotnet_limit(run_python, operation, error, position):
-    out = run_limit_case(run_python, operation)
+def test_lengths_and_positions_stop_at_the_dotnet_limit(run_scenario, operation, error, position):
+    out = run_limit_case(run_scenario, operation)
     assert out["ERROR"] == "Proxy error(" + error
     assert out["STATE"] == repr((b"abcde", position))
     assert out["AFTER"] == repr(b"abcde!")
 
 
+# The address space of the child is capped at what it uses plus 256 MiB.
 @pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
                     reason="the sanitizer allocator ends the process on a failed allocation")
 @pytest.mark.parametrize("operation, position", [
-    ("s.truncate(2**31 - 1)", 2),
-    ("s.seek(2**31 - 2); s.write(b'x')", 2**31 - 2),
+    (["truncate", 2**31 - 1], 2),
+    (["seek_write", 2**31 - 2], 2**31 - 2),
 ])
-def test_allocation_failure_is_out_of_memory(run_python, operation, position):
-    out = run_limit_case(run_python, operation, ADDRESS_SPACE_CAP)
+def test_allocation_failure_is_out_of_memory(run_scenario, operation, position):
+    out = run_limit_case(run_scenario, operation, cap=True)
     assert out["ERROR"] == "Proxy error(" + OUT_OF_MEMORY
     assert out["STATE"] == repr((b"abcde", position))
     assert out["AFTER"] == repr(b"abcde!")

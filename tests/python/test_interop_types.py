@@ -2,9 +2,10 @@
 members, argument converters, and hosts that cannot bind."""
 
 import io
-import json
 
 import pytest
+
+from conftest import printed
 
 INTEROP = "zorvik.gis._wrpgen._interop."
 ENUMERATOR = "Zorvik.WrpGen.Interop.SiApiEnumerator"
@@ -329,45 +330,6 @@ def test_class_converters_refuse_value_type_wrappers(clr, tt):
 
 # ---- hosts that cannot bind -----------------------------------------------------------------
 
-_FAILURE_SNIPPET = """
-import json
-import _zorvik_standin
-import zorvik.gis, zorvik.gis._testtypes as tt
-import zorvik.gis._wrpgen._interop as m
-
-def base():
-    return tt.wrap(tt.TestBase, _zorvik_standin.new_object("Zorvik.Gis.TestBase"))
-
-def chain(e):
-    out = []
-    while e is not None:
-        out.append([type(e).__name__, str(e)])
-        e = e.__cause__
-    return out
-
-report = {"valid": {}, "errors": {}}
-for q in ["idisposable", "iter", "iterable", "icollection", "ilist", "array", "arrlist", "colbase",
-          "rocolbase", "stream"]:
-    report["valid"][q] = tt.is_not_valid(q)
-attempts = {
-    "new": lambda: m.%(type)s(),
-    "type_of": lambda: m.%(type)s._type_of(),
-    "cast_to": lambda: m.%(type)s._cast_to(None),
-    "is_assignable": lambda: m.%(type)s._is_assignable(None),
-    "make": lambda: %(make)s,
-    "convert": lambda: tt.convert("%(converter)s", base()),
-}
-for name, attempt in attempts.items():
-    for _ in range(2):
-        try:
-            attempt()
-            report["errors"][name] = None
-        except BaseException as e:
-            report["errors"][name] = chain(e)
-print("REPORT=" + json.dumps(report))
-"""
-
-
 def message(interop_type, member):
     return ("While initializing the host for the 'Zorvik.WrpGen.Interop.%s (Assembly=WrpInterop.Zorvik.Gis)' "
             "type, an error occurred - Method '%s' not found (error=-2146233069)" % (interop_type, member))
@@ -377,29 +339,27 @@ REFERENCED = ["TypeError", "one or more refereced type is not initialized"]
 
 
 @pytest.mark.parametrize("missing, type_name, make, converter, referenced, broken", [
-    ("SiApiEnumerable:CreateInstanceFromPyIterable", "_IterableWrapper", 'tt.make("iterable")', "iterable", False,
+    # (delegate missing, type, tt.make kind ("stream": an empty stream), converter, chained, broken queries)
+    ("SiApiEnumerable:CreateInstanceFromPyIterable", "_IterableWrapper", "iterable", "iterable", False,
      {"iterable", "array", "arrlist", "colbase", "rocolbase"}),
-    ("SiApiEnumerable:CreateInstanceFromPyIterable", "_IListWrapper", 'tt.make("ilist")', "ilist", True, None),
-    ("SiApiEnumerable:btp_CastAs", "_IColWrapper", 'tt.make("icol")', "icollection", True, None),
-    ("SiApiCntCollection:btp_CastAs", "_ColBaseWrapper", 'tt.make("colbase")', "colbase", True,
+    ("SiApiEnumerable:CreateInstanceFromPyIterable", "_IListWrapper", "ilist", "ilist", True, None),
+    ("SiApiEnumerable:btp_CastAs", "_IColWrapper", "icol", "icollection", True, None),
+    ("SiApiCntCollection:btp_CastAs", "_ColBaseWrapper", "colbase", "colbase", True,
      {"icollection", "colbase", "rocolbase"}),
-    ("SiApiCntList:MpRemoveItems", "_ColBaseWrapper", 'tt.make("colbase")', "colbase", True,
-     {"ilist", "colbase"}),
-    ("SiApiReadOnlyCollectionBase:btp_ReInterpretObj", "_RoColBaseWrapper", 'tt.make("rocolbase")', "rocolbase",
-     False, {"rocolbase"}),
-    ("SiApiArray:SqSetItemNoChek", "_ArrayWrapper", 'tt.make("array")', "array", False, {"array"}),
-    ("SiApiArrayList:EnsureCapacity", "_ArrListWrapper", 'tt.make("arrlist")', "arrlist", False, {"arrlist"}),
-    ("SiApiStream:Write", "_StreamWrapper", 'tt.make_stream(b"")', "stream", False, {"stream"}),
-    ("SiApiDisposable:btp_TypeOf", "_IDisposableWrapper", 'tt.make("disposable")', "idisposable", False,
-     {"idisposable"}),
-    ("SiApiEnumerator:MoveNext", "_IterWrapper", 'tt.make("iter")', "iter", False, {"iter"}),
+    ("SiApiCntList:MpRemoveItems", "_ColBaseWrapper", "colbase", "colbase", True, {"ilist", "colbase"}),
+    ("SiApiReadOnlyCollectionBase:btp_ReInterpretObj", "_RoColBaseWrapper", "rocolbase", "rocolbase", False,
+     {"rocolbase"}),
+    ("SiApiArray:SqSetItemNoChek", "_ArrayWrapper", "array", "array", False, {"array"}),
+    ("SiApiArrayList:EnsureCapacity", "_ArrListWrapper", "arrlist", "arrlist", False, {"arrlist"}),
+    ("SiApiStream:Write", "_StreamWrapper", "stream", "stream", False, {"stream"}),
+    ("SiApiDisposable:btp_TypeOf", "_IDisposableWrapper", "disposable", "idisposable", False, {"idisposable"}),
+    ("SiApiEnumerator:MoveNext", "_IterWrapper", "iter", "iter", False, {"iter"}),
 ])
-def test_host_that_cannot_bind_makes_its_types_unusable(run_python, missing, type_name, make, converter, referenced,
+def test_host_that_cannot_bind_makes_its_types_unusable(run_scenario, missing, type_name, make, converter, referenced,
                                                         broken):
-    code = _FAILURE_SNIPPET % {"type": type_name, "make": make, "converter": converter}
-    r = run_python(code, env={"ZORVIK_STANDIN_MISSING": "Zorvik.WrpGen.Interop." + missing})
-    assert r.returncode == 0, r.stderr
-    report = json.loads([l for l in r.stdout.splitlines() if l.startswith("REPORT=")][-1][len("REPORT="):])
+    r = run_scenario("interop_host_failure", type_name, make, converter,
+                     env={"ZORVIK_STANDIN_MISSING": "Zorvik.WrpGen.Interop." + missing})
+    report = printed(r, "REPORT")
     interop_type, member = missing.split(":")
     expected = [["TypeError", message(interop_type, member)]]
     if referenced:
@@ -413,13 +373,8 @@ def test_host_that_cannot_bind_makes_its_types_unusable(run_python, missing, typ
             assert report["valid"][q] == message(interop_type, member)
 
 
-def test_reinterpret_of_an_interface_needs_no_valid_host(run_python):
-    r = run_python("""
-import zorvik.gis._wrpgen._interop as m
-try:
-    m._IDisposableWrapper._reinterpret_obj(1)
-except TypeError as e:
-    print("MSG=" + str(e))
-""", env={"ZORVIK_STANDIN_MISSING": "Zorvik.WrpGen.Interop.SiApiDisposable:btp_IsAssignable"})
+def test_reinterpret_of_an_interface_needs_no_valid_host(run_scenario):
+    r = run_scenario("interop_reinterpret",
+                     env={"ZORVIK_STANDIN_MISSING": "Zorvik.WrpGen.Interop.SiApiDisposable:btp_IsAssignable"})
     assert r.returncode == 0, r.stderr
     assert "MSG=cannot convert from  'int' to 'zorvik.gis._wrpgen._interop._IDisposableWrapper'" in r.stdout

@@ -40,6 +40,12 @@ SHARED = (None, True, False, Ellipsis, NotImplemented, 0, 1, "")
 Growth = collections.namedtuple("Growth", "blocks refs total")
 
 
+def _case_id(value):
+    """Test id of a parameter, without object addresses: the ids must be the same in every
+    pytest-xdist worker."""
+    return re.sub(r" at 0x[0-9a-fA-F]+", "", repr(value))[:40]
+
+
 def growth(op, watch=()):
     """Growth over N calls: blocks, [reference count of each watched object], and the total
     reference count (None without the debug interpreter)."""
@@ -89,7 +95,8 @@ def env(clr):
 
 def test_the_measure_sees_a_leak_of_one_object_per_call():
     kept = []
-    assert growth(lambda: kept.append(object())).blocks >= N
+    # Freed blocks of earlier tests may be reused: about N, and far above BOUND.
+    assert growth(lambda: kept.append(object())).blocks >= N - BOUND
     kept.clear()
     grown = growth(lambda: kept.append(None))
     kept.clear()
@@ -288,7 +295,7 @@ def _conv_op(clr, name, value):
     return op
 
 
-@pytest.mark.parametrize("name, value", CONVERSIONS, ids=lambda v: repr(v)[:40])
+@pytest.mark.parametrize("name, value", CONVERSIONS, ids=_case_id)
 def test_argument_converters(env, name, value):
     assert_no_leak(_conv_op(env, name, value), watch=(value, type(value)))
 
@@ -309,7 +316,7 @@ ECHOES = [
 ]
 
 
-@pytest.mark.parametrize("name, value", ECHOES, ids=lambda v: repr(v)[:40])
+@pytest.mark.parametrize("name, value", ECHOES, ids=_case_id)
 def test_result_writers_through_net(env, name, value):
     assert_no_leak(lambda: env.tt.echo(name, value), watch=(value, type(value)))
 

@@ -6,11 +6,11 @@ state for the tests that import zorvik.gis."""
 import ctypes
 import gc
 import os
-import subprocess
 import sys
-import textwrap
 
 import pytest
+
+from conftest import printed
 
 BUILD_DIR = os.environ.get(
     "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
@@ -118,166 +118,41 @@ def test_resolution_of_unknown_and_missing_names(clean):
     assert resolve(EXCHANGE, "FreePendingArgs")[0] == 0
 
 
-def run_driver(body, env=None):
-    script = textwrap.dedent("""
-        import ctypes, os, sys
-        sys.path.insert(0, {python!r})
-        import _zorvik_standin as standin
-        RUNTIME = {runtime!r}
-        STANDIN = {standin!r}
-        MISSING = -2146233069
-        def wrapper(root):
-            lib = ctypes.CDLL(os.path.join(root, "libzorvik.embed.coreclrwrap.so"))
-            return lib
-        def initialize(lib, app_paths):
-            keys = ["TRUSTED_PLATFORM_ASSEMBLIES", "APP_PATHS", "APP_NI_PATHS",
-                    "NATIVE_DLL_SEARCH_DIRECTORIES", "AppDomainCompatSwitch"]
-            values = ["", app_paths, app_paths, app_paths, "UseLatestBehaviorWhenTFMNotSpecified"]
-            K = (ctypes.c_char_p * 5)(*[k.encode() for k in keys])
-            V = (ctypes.c_char_p * 5)(*[v.encode() for v in values])
-            lib.coreclr_wrap_initialize.restype = ctypes.c_int32
-            return lib.coreclr_wrap_initialize(b"/usr/bin/python3", b"ZorvikCLRHostDomain", 5, K, V)
-        def create(lib, assembly, type_name, member):
-            out = ctypes.c_void_p(1)
-            lib.coreclr_wrap_create_delegate.restype = ctypes.c_int32
-            rc = lib.coreclr_wrap_create_delegate(assembly.encode(), type_name.encode(), member.encode(),
-                                                  ctypes.byref(out))
-            return rc, out.value
-    """).format(python=STANDIN_PYTHON, runtime=RUNTIME, standin=STANDIN) + textwrap.dedent(body)
-    full_env = dict(os.environ)
-    full_env.update(env or {})
-    proc = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=full_env, timeout=60)
-    assert proc.returncode == 0, proc.stdout + proc.stderr
-    return proc.stdout
-
-
-def test_wrapper_end_to_end_shares_the_control_instance(tmp_path):
+def test_wrapper_end_to_end_shares_the_control_instance(run_scenario, tmp_path):
     log = tmp_path / "wrap.log"
-    run_driver("""
-        apps = os.path.join(STANDIN, "assemblies", "gis") + ":" + os.path.join(STANDIN, "assemblies", "quenby")
-        lib = wrapper(RUNTIME)
-        assert create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance")[0] != 0
-        lib.coreclr_wrap_load.restype = ctypes.c_int32
-        assert lib.coreclr_wrap_load(os.path.join(RUNTIME, "nope.so").encode()) == 0
-        assert lib.coreclr_wrap_load(os.path.join(RUNTIME, "libcoreclr.so").encode()) != 0
-        assert lib.coreclr_wrap_is_domain_initialized() == 0
-        assert initialize(lib, apps + ":" + RUNTIME) == 0
-        assert lib.coreclr_wrap_is_domain_initialized() == 1
-        assert standin.domain_name() == "ZorvikCLRHostDomain"
-        props = standin.domain_properties()
-        assert props["APP_PATHS"] == apps + ":" + RUNTIME and len(props) == 5
-
-        rc, free = create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance")
-        assert rc == 0 and free
-        assert create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", "Nope") == (MISSING, None)
-        assert create(lib, "WrpInterop.Zorvik.Nope", "Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance") == (MISSING, None)
-        standin.set_missing("Zorvik.WrpGen.Interop.ObjectHost", "Dispose", -7)
-        assert create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ObjectHost", "Dispose") == (-7, None)
-
-        # one instance: a handle made by the control module is released through the delegate
-        h = standin.new_object("Zorvik.Gis.Feature")
-        live = standin.live_handles()
-        ctypes.CFUNCTYPE(None, ctypes.c_void_p)(free)(h)
-        assert standin.live_handles() == live - 1 and standin.faults() == []
-        ctypes.CFUNCTYPE(None, ctypes.c_void_p)(free)(h)
-        assert len(standin.faults()) == 1
-        assert standin.call_log()[-2:] == ["Zorvik.WrpGen.Interop.ExchangeHost.FreeInstance"] * 2
-
-        # a thrown .NET exception goes through the registered callbacks
-        seen = []
-        STR = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_int32)
-        EXC = ctypes.PYFUNCTYPE(None, ctypes.py_object, ctypes.py_object)
-        str_builder = STR(lambda p, n: ctypes.string_at(p, 2 * n).decode("utf-16-le"))
-        on_exc = EXC(lambda t, m: seen.append((t, m)))
-        def setter(member, cb):
-            rc, fn = create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", member)
-            assert rc == 0
-            ctypes.CFUNCTYPE(None, ctypes.c_void_p)(fn)(ctypes.cast(cb, ctypes.c_void_p))
-        setter("SetPyStrBuilderCallback", str_builder)
-        setter("SetExceptionCallback", on_exc)
-        rc, init = create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", "InitServices")
-        ctypes.CFUNCTYPE(None)(init)()
-        assert seen and seen[0][0] == "System.InvalidOperationException", seen
-        assert not standin.services_initialized()
-        assert any(f.startswith("InitServices before SetCatchAndClearErrorCallback") for f in standin.faults())
-
-        rc, tostr = create(lib, "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ObjectHost", "ToStringOfObj")
-        TOSTR = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.POINTER(ctypes.py_object))
-        g = standin.new_object("Zorvik.Gis.Feature", text="F\\u00e9 \\U0001F600")
-        out = ctypes.py_object()
-        assert TOSTR(tostr)(g, ctypes.byref(out)) == 1 and out.value == "F\\u00e9 \\U0001F600"
-        standin.set_throw("Zorvik.WrpGen.Interop.ObjectHost", "ToStringOfObj", "System.FormatException", "bad")
-        seen.clear()
-        assert TOSTR(tostr)(g, ctypes.byref(ctypes.py_object())) == 0
-        assert seen == [("System.FormatException", "bad")]
-        standin.release(g)
-
-        lib.coreclr_wrap_shutdown.restype = ctypes.c_int32
-        assert lib.coreclr_wrap_shutdown() == 0
-        assert lib.coreclr_wrap_is_domain_initialized() == 0
-    """, env={"ZORVIK_STANDIN_LOG": str(log)})
+    r = run_scenario("wrapper_end_to_end", STANDIN, env={"ZORVIK_STANDIN_LOG": str(log)})
+    assert r.returncode == 0, r.stdout + r.stderr
     lines = log.read_text().splitlines()
     assert lines[0].startswith("create_delegate ") and lines[0].endswith(" -2147467259")
     assert lines.count("shutdown 0") == 1
     assert "create_delegate WrpInterop.Zorvik.Gis Zorvik.WrpGen.Interop.ExchangeHost Nope -2146233069" in lines
 
 
-@pytest.mark.parametrize("variant, body, env", [
-    ("no_load", "assert not hasattr(lib, 'coreclr_wrap_load')", {}),
-    ("no_is_domain_initialized",
-     "assert not hasattr(lib, 'coreclr_wrap_is_domain_initialized') and hasattr(lib, 'coreclr_wrap_shutdown')", {}),
-    ("load_fails", "assert lib.coreclr_wrap_load(os.path.join(root, 'libcoreclr.so').encode()) == 0", {}),
-    ("init_fails", "assert lib.coreclr_wrap_load(os.path.join(root, 'libcoreclr.so').encode()) == 1\n"
-                   "assert initialize(lib, root) == -2147024894", {}),
-    ("init_fails", "assert lib.coreclr_wrap_load(os.path.join(root, 'libcoreclr.so').encode()) == 1\n"
-                   "assert initialize(lib, root) == -5\n"
-                   "assert lib.coreclr_wrap_is_domain_initialized() == 0", {"ZORVIK_STANDIN_INIT_RESULT": "-5"}),
+@pytest.mark.parametrize("variant, expected, env", [
+    ("no_load", {"exports": ["initialize", "create_delegate", "shutdown", "is_domain_initialized"]}, {}),
+    ("no_is_domain_initialized", {"exports": ["load", "initialize", "create_delegate", "shutdown"]}, {}),
+    ("load_fails", {"load": 0}, {}),
+    ("init_fails", {"load": 1, "initialize": -2147024894}, {}),
+    ("init_fails", {"load": 1, "initialize": -5, "is_domain_initialized": 0}, {"ZORVIK_STANDIN_INIT_RESULT": "-5"}),
 ])
-def test_wrapper_variants(variant, body, env):
+def test_wrapper_variants(run_scenario, variant, expected, env):
     root = os.path.join(STANDIN, "variants", variant, "netcore8.0")
     assert os.path.exists(os.path.join(root, "libcoreclr.so"))
-    run_driver("root = {!r}\nlib = wrapper(root)\n".format(root) + body, env=env)
+    seen = printed(run_scenario("wrapper_variant", root, env=env), "RESULT")
+    assert {key: seen[key] for key in expected} == expected
 
 
-def test_environment_injection():
-    run_driver("""
-        lib = ctypes.CDLL(os.path.join(STANDIN, "assemblies", "gis", "WrpInterop.Zorvik.Gis.so"))
-        def resolve(t, m):
-            out = ctypes.c_void_p()
-            return lib.standin_resolve_delegate(t.encode(), m.encode(), ctypes.byref(out))
-        assert resolve("Zorvik.WrpGen.Interop.ExchangeHost", "FreePendingArgs") == MISSING
-        assert resolve("Zorvik.WrpGen.Interop.ObjectHost", "Dispose") == -3
-        assert resolve("Zorvik.WrpGen.Interop.ObjectHost", "IsTypeOf") == 0
-        assert standin.call_log() == []
-    """, env={"ZORVIK_STANDIN_MISSING":
-              "Zorvik.WrpGen.Interop.ExchangeHost:FreePendingArgs;Zorvik.WrpGen.Interop.ObjectHost:Dispose=-3"})
+def test_environment_injection(run_scenario):
+    r = run_scenario("interop_environment_injection", INTEROP,
+                     env={"ZORVIK_STANDIN_MISSING": "%s:FreePendingArgs;%s:Dispose=-3" % (EXCHANGE, OBJECT)})
+    assert printed(r, "RESULT") == [MISSING, -3, 0, []]
 
 
-def test_wrapper_first_then_control_module_share_one_instance():
+def test_wrapper_first_then_control_module_share_one_instance(run_scenario):
     # The wrapper loads the assembly under another spelling of its path; the control module,
     # imported afterwards, must still get the same library instance.
-    script = textwrap.dedent("""
-        import ctypes, os, sys
-        runtime, standin_dir, python_dir = sys.argv[1:4]
-        lib = ctypes.CDLL(os.path.join(runtime, "libzorvik.embed.coreclrwrap.so"))
-        assert lib.coreclr_wrap_load(os.path.join(runtime, "libcoreclr.so").encode()) == 1
-        odd = os.path.join(standin_dir, "assemblies", "quenby", "..", "gis")
-        K = (ctypes.c_char_p * 1)(b"APP_PATHS")
-        V = (ctypes.c_char_p * 1)(odd.encode())
-        assert lib.coreclr_wrap_initialize(b"x", b"ZorvikCLRHostDomain", 1, K, V) == 0
-        out = ctypes.c_void_p()
-        assert lib.coreclr_wrap_create_delegate(b"WrpInterop.Zorvik.Gis", b"Zorvik.WrpGen.Interop.ExchangeHost",
-                                                b"FreeInstance", ctypes.byref(out)) == 0
-        sys.path.insert(0, python_dir)
-        import _zorvik_standin as standin
-        h = standin.new_object("System.Object")
-        ctypes.CFUNCTYPE(None, ctypes.c_void_p)(out.value)(h)
-        assert not standin.is_live(h) and standin.faults() == []
-        assert standin.call_log() == ["Zorvik.WrpGen.Interop.ExchangeHost.FreeInstance"]
-    """)
-    proc = subprocess.run([sys.executable, "-c", script, RUNTIME, STANDIN, STANDIN_PYTHON],
-                          capture_output=True, text=True, timeout=60)
-    assert proc.returncode == 0, proc.stdout + proc.stderr
+    r = run_scenario("wrapper_then_control_module", RUNTIME, STANDIN, STANDIN_PYTHON)
+    assert r.returncode == 0, r.stdout + r.stderr
 
 
 def test_control_module_puts_the_interop_library_in_the_global_scope():
@@ -289,33 +164,13 @@ def test_control_module_puts_the_interop_library_in_the_global_scope():
 
 # ---- .NET-like answers of the stand-in delegates ----------------------------------------------
 
-NESTED_CHILD = """
-import sys
-import zorvik.gis._testtypes as tt
-def nested(depth):
-    top = inner = []
-    for _ in range(depth):
-        inner.append([])
-        inner = inner[0]
-    return top
-value = @VALUE@
-try:
-    echo = tt.echo("object", value)
-    print("SAME" if echo == value else "CHANGED")
-except RecursionError:
-    print("STOPPED")
-except RuntimeError as e:
-    print("STOPPED" if str(e).startswith("Proxy error(System.InsufficientExecutionStackException): ") else repr(e))
-"""
-
-
 @pytest.mark.parametrize("value, outcome", [
-    ("nested(500)", "SAME"),
-    ("nested(100000)", "STOPPED"),
-    ("[1, 2]; value.append(value)", "STOPPED"),
+    ("lists 500 deep", "SAME"),
+    ("lists 100000 deep", "STOPPED"),
+    ("list of two holding itself", "STOPPED"),
 ])
-def test_echo_of_nested_lists_stops_before_the_stack_runs_out(run_python, value, outcome):
-    r = run_python(NESTED_CHILD.replace("@VALUE@", value))
+def test_echo_of_nested_lists_stops_before_the_stack_runs_out(run_scenario, value, outcome):
+    r = run_scenario("echo_nested", value)
     assert r.returncode == 0, r.stderr
     assert r.stdout.split() == [outcome]
 

@@ -7,7 +7,6 @@ import os
 import shutil
 import subprocess
 import sys
-import textwrap
 
 import pytest
 
@@ -62,13 +61,6 @@ def slot(capsule, index):
     return (ctypes.c_void_p * 3).from_address(table)[index]
 
 
-def run_python(code, **env):
-    full_env = dict(os.environ, PYTHONPATH=STANDIN_PYTHON)
-    full_env.update(env)
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=full_env,
-                          capture_output=True, text=True, timeout=60)
-
-
 def version_fields(obj):
     """The four int32 and the view pointer that follow the object header."""
     header = object.__basicsize__
@@ -91,29 +83,21 @@ def test_version_objects_have_the_layout(name):
 
 
 @pytest.mark.parametrize("name", VERSIONED)
-def test_version_environment_switches(name):
+def test_version_environment_switches(run_scenario, name):
     up = name.upper()
-    code = """
-        import ctypes, zorvik.%s as m
-        v, t = m.VERSION, m._BACKWARD_COMPATIBILITY_THRESHOLD
-        h = object.__basicsize__
-        print(tuple((ctypes.c_int32 * 4).from_address(id(v) + h)), v.view, tuple(t.__getattribute__(f) for f in ("major", "minor", "patch", "sub")))
-    """ % name
-    r = run_python(code, **{"ZORVIK_STANDIN_%s_VERSION" % up: "24.5.2.9", "ZORVIK_STANDIN_%s_THRESHOLD" % up: "-1.5.3.2147483647"})
+    r = run_scenario("sibling_version_fields", name, env={"ZORVIK_STANDIN_%s_VERSION" % up: "24.5.2.9",
+                                                          "ZORVIK_STANDIN_%s_THRESHOLD" % up: "-1.5.3.2147483647"})
     assert r.returncode == 0, r.stderr
     assert r.stdout.split() == ["(24,", "5,", "2,", "9)", "24.5.2.9", "(-1,", "5,", "3,", "2147483647)"]
 
-    code = """
-        import zorvik.%s as m
-        print(hasattr(m, "VERSION"), type(m._BACKWARD_COMPATIBILITY_THRESHOLD).__name__)
-    """ % name
     for threshold, shown in (("bogus", "str"), ("small", "object")):
-        r = run_python(code, **{"ZORVIK_STANDIN_%s_VERSION" % up: "missing", "ZORVIK_STANDIN_%s_THRESHOLD" % up: threshold})
+        r = run_scenario("sibling_version_kinds", name, env={"ZORVIK_STANDIN_%s_VERSION" % up: "missing",
+                                                             "ZORVIK_STANDIN_%s_THRESHOLD" % up: threshold})
         assert r.returncode == 0, r.stderr
         assert r.stdout.split() == ["False", shown]
 
     for bad in ("24.5.3", "24.5.3.0.1", "24.x.3.0", "24.5.3.4294967296"):
-        r = run_python("import zorvik.%s" % name, **{"ZORVIK_STANDIN_%s_VERSION" % up: bad})
+        r = run_scenario("import_module", "zorvik." + name, env={"ZORVIK_STANDIN_%s_VERSION" % up: bad})
         assert r.returncode != 0 and "ValueError" in r.stderr and bad in r.stderr
 
 
@@ -127,21 +111,9 @@ def test_capsules_exist_with_their_slots():
             assert slot(name, i), (name, i)
 
 
-def test_hidden_capsules_are_absent():
+def test_hidden_capsules_are_absent(run_scenario):
     hidden = ["zorvik.quenby._C_APIT_Pen", "zorvik.quenby.drawing2d._C_APIT_Matrix", "zorvik.mossik._C_APIF"]
-    code = """
-        import ctypes, sys
-        import zorvik.quenby, zorvik.sendor, zorvik.ravlo, zorvik.mossik
-        imp = ctypes.pythonapi.PyCapsule_Import
-        imp.restype = ctypes.c_void_p
-        for name in %r:
-            module, attr = name.rsplit(".", 1)
-            ok = bool(imp(name.encode(), 0)) if hasattr(sys.modules[module], attr) else False
-            if not ok:
-                ctypes.pythonapi.PyErr_Clear()
-            print(name, ok)
-    """ % list(CAPSULES)
-    r = run_python(code, ZORVIK_STANDIN_HIDE_CAPSULES=" , ".join(hidden))
+    r = run_scenario("sibling_capsules", list(CAPSULES), env={"ZORVIK_STANDIN_HIDE_CAPSULES": " , ".join(hidden)})
     assert r.returncode == 0, r.stderr
     shown = dict(line.split() for line in r.stdout.splitlines())
     assert shown == {name: str(name not in hidden) for name in CAPSULES}
@@ -227,28 +199,12 @@ __attribute__((visibility("default"))) const char* standin_type_name_of(void* h)
 
 
 @pytest.mark.skipif(shutil.which("cc") is None, reason="no C compiler")
-def test_handles_released_once_and_type_names(tmp_path):
+def test_handles_released_once_and_type_names(run_scenario, tmp_path):
     src = tmp_path / "helper.c"
     src.write_text(HELPER_SOURCE)
     lib = tmp_path / "libhelper.so"
     subprocess.run(["cc", "-shared", "-fPIC", "-o", str(lib), str(src)], check=True)
-    code = """
-        import ctypes, gc
-        lib = ctypes.CDLL(%r, mode=ctypes.RTLD_GLOBAL)
-        import zorvik.sendor as s
-        imp = ctypes.pythonapi.PyCapsule_Import
-        imp.restype = ctypes.c_void_p
-        table = (ctypes.c_void_p * 3).from_address(imp(b"zorvik.sendor._C_APIT_Type", 0))
-        to_py = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p)(table[1])
-        owned = [to_py(7), to_py(8)]
-        borrowed = s.Type.from_handle(9)
-        print(repr(owned[0]), owned[0].name, owned[1].name)
-        del owned, borrowed
-        gc.collect()
-        n = ctypes.c_int.in_dll(lib, "nreleased").value
-        print(sorted((ctypes.c_int * 16).in_dll(lib, "released")[:n]))
-    """ % str(lib)
-    r = run_python(code)
+    r = run_scenario("sibling_handles_released", str(lib))
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == ["<zorvik.sendor.Type 'System.String'> System.String None", "[7, 8]"]
 

@@ -115,7 +115,7 @@ def test_unimportable_sibling(import_chain, tmp_path):
     pkg = tmp_path / "zorvik"
     pkg.mkdir()
     (pkg / "ravlo.py").write_text("raise RuntimeError('ravlo is broken')\n")
-    chain = import_chain(before="sys.path.insert(0, %r)" % str(tmp_path))
+    chain = import_chain(path_first=str(tmp_path))
     assert_failed(chain, -1009, "ImportError",
                   DEP % ("zorvik.ravlo",) + "The module not found or errors occurred while initializing it.")
     assert chain[2] == {"type": "RuntimeError", "msg": "ravlo is broken", "cause_is_context": False}
@@ -148,13 +148,8 @@ def test_host_start_failure(import_chain, tmp_path, runtime, text):
     assert len(chain) == 2
 
 
-def test_services_start_after_every_callback(run_python):
-    r = run_python("""
-        import _zorvik_standin as s, zorvik.gis
-        print(s.services_initialized(), sorted(k for k, v in s.callbacks_registered().items() if not v))
-        order = [c.split(".")[-1] for c in s.call_log() if c.startswith("Zorvik.WrpGen.Interop.ExchangeHost.Set")]
-        print(order)
-    """)
+def test_services_start_after_every_callback(run_scenario):
+    r = run_scenario("services_start")
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[0] == "True []"
@@ -167,9 +162,7 @@ def test_services_start_after_every_callback(run_python):
 def test_repeated_import_after_a_bridge_failure_binds_again(import_chain):
     # The first attempt fails on a missing ExchangeHost delegate; the second one, with the delegate
     # back, runs the whole chain again and succeeds.
-    before = ("import _zorvik_standin as s; (s.set_missing(%r, 'InitServices') if attempt == 0 else "
-              "s.clear_missing(%r, 'InitServices'))" % (EXCHANGE, EXCHANGE))
-    first, second = import_chain(attempts=2, before=before)
+    first, second = import_chain(attempts=2, missing_on_first=[EXCHANGE, "InitServices"])
     assert_failed(first, -1007, "TypeError", binding_message(EXCHANGE, "InitServices", MISSING_CODE))
     assert second is None
 
@@ -190,15 +183,8 @@ def test_repeated_import_after_a_start_failure_fails_the_same(import_chain, env)
     assert first == second
 
 
-def test_failed_import_leaves_the_process_running(run_python, tmp_path):
-    r = run_python("""
-        try:
-            import zorvik.gis
-        except ImportError as e:
-            print("failed", e)
-        import sys
-        print("zorvik.gis" in sys.modules)
-    """, {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": str(tmp_path)})
+def test_failed_import_leaves_the_process_running(run_scenario, tmp_path):
+    r = run_scenario("failed_import", env={"NETCORE_WRAPPER_NETCORE_DIR_zorvik": str(tmp_path)})
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == ["failed " + OUTER % -1007, "False"]
 

@@ -16,9 +16,9 @@ PyObject* probe_start(PyObject*, PyObject* args, PyObject* kwargs) {
   try {
     const zorvik::HostEnvironment& host =
         zorvik::HostEnvironment::instance("_hostprobe", false, prefix, "_hostprobe", nullptr, nullptr);
-    return Py_BuildValue("{s:O,s:s,s:s,s:s}", "domain_ready", host.is_domain_ready() ? Py_True : Py_False,
-                         "exe_path", host.exe_path().c_str(), "runtime_folder", host.runtime_folder().c_str(),
-                         "app_folders", host.app_folders().c_str());
+    return Py_BuildValue("{s:O,s:s,s:s,s:s}", "domain_ready", host.is_domain_ready() ? Py_True : Py_False, "exe_path",
+                         host.exe_path().c_str(), "runtime_folder", host.runtime_folder().c_str(), "app_folders",
+                         host.app_folders().c_str());
   } catch (const std::exception& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
     return nullptr;

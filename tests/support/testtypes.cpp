@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/startup/module_init.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"
@@ -22,26 +23,8 @@ std::vector<int (*)(PyObject*)>& inits() {
 
 PyModuleDef testtypes_def = {PyModuleDef_HEAD_INIT, "zorvik.gis._testtypes", nullptr, -1, nullptr};
 
-}  // namespace
-
-MethodRegistrar::MethodRegistrar(PyMethodDef def) { methods().push_back(def); }
-InitRegistrar::InitRegistrar(int (*init)(PyObject*)) { inits().push_back(init); }
-
-void* fn_support_delegate(const char* type_name, const char* member) {
-  void* fn = nullptr;
-  const char* assembly = ExchangeHost::get_instance().get_assembly_name();
-  const int32_t code = HostEnvironment::instance().try_create_delegate(assembly, type_name, member, &fn);
-  if (code != 0) {
-    PyErr_SetString(PyExc_TypeError, missing_method_error_message(assembly, type_name, member, code).c_str());
-    return nullptr;
-  }
-  return fn;
-}
-
-}  // namespace zorvik::testing
-
-int zorvik_testing_add_module(PyObject* root) {
-  using namespace zorvik::testing;
+// Adds _testtypes to the root module; hooked into the root module init of the testing build.
+int add_module(PyObject* root) {
   auto& defs = methods();
   if (defs.empty() || defs.back().ml_name != nullptr) defs.push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
   testtypes_def.m_methods = defs.data();
@@ -60,3 +43,23 @@ int zorvik_testing_add_module(PyObject* root) {
   }
   return 0;
 }
+
+[[maybe_unused]] const bool hooked = (root_module_extension = add_module, true);
+
+}  // namespace
+
+MethodRegistrar::MethodRegistrar(PyMethodDef def) { methods().push_back(def); }
+InitRegistrar::InitRegistrar(int (*init)(PyObject*)) { inits().push_back(init); }
+
+void* fn_support_delegate(const char* type_name, const char* member) {
+  void* fn = nullptr;
+  const char* assembly = ExchangeHost::get_instance().get_assembly_name();
+  const int32_t code = HostEnvironment::instance().try_create_delegate(assembly, type_name, member, &fn);
+  if (code != 0) {
+    PyErr_SetString(PyExc_TypeError, missing_method_error_message(assembly, type_name, member, code).c_str());
+    return nullptr;
+  }
+  return fn;
+}
+
+}  // namespace zorvik::testing

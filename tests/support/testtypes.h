@@ -25,6 +25,3 @@ Fn support_delegate(const char* type_name, const char* member) {
 }
 
 }  // namespace zorvik::testing
-
-// Called by the root module init of the testing build; adds _testtypes to the root module.
-int zorvik_testing_add_module(PyObject* root);

@@ -19,8 +19,8 @@
 
 #include "core/callbacks/callback_tables.h"
 #include "core/convert/conversions.h"
-#include "core/object/descriptors.h"
 #include "core/convert/string_builders.h"
+#include "core/object/descriptors.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"
@@ -90,11 +90,11 @@ PyObject* t_conv(PyObject*, PyObject* args) {
   PyObject* value;
   if (!PyArg_ParseTuple(args, "sO", &name, &value)) return nullptr;
   const std::string n(name);
-#define INT_CASE(key, T, conv, make)             \
-  if (n == key) {                                \
-    T v = 0;                                     \
+#define INT_CASE(key, T, conv, make)                 \
+  if (n == key) {                                    \
+    T v = 0;                                         \
     if (!parse_one(value, conv, &v)) return nullptr; \
-    return make(v);                              \
+    return make(v);                                  \
   }
   INT_CASE("int8", int8_t, fn_conv_py_long_to_clr_int8, PyLong_FromLong)
   INT_CASE("int16", int16_t, fn_conv_py_long_to_clr_int16, PyLong_FromLong)
@@ -127,7 +127,8 @@ PyObject* t_conv(PyObject*, PyObject* args) {
     PyEphStrArgBuilder b;
     if (!parse_one(value, fn_conv_py_strorpath_to_clr_string, b.get_info())) return nullptr;
     const PyStringArg& s = b.get_str();
-    return Py_BuildValue("(iiNN)", s.length, s.width, string_of(s), PyBool_FromLong(b.get_info()->temporary != nullptr));
+    return Py_BuildValue("(iiNN)", s.length, s.width, string_of(s),
+                         PyBool_FromLong(b.get_info()->temporary != nullptr));
   }
   if (n == "bytes") {
     PyBytesArgBuilder b;
@@ -175,12 +176,12 @@ PyObject* t_echo(PyObject*, PyObject* args) {
   PyObject* extra = nullptr;
   if (!PyArg_ParseTuple(args, "sO|O", &name, &value, &extra)) return nullptr;
   const std::string n(name);
-#define ECHO_CASE(key, T, conv, member)                               \
-  if (n == key) {                                                     \
-    T v{};                                                            \
-    if (!parse_one(value, conv, &v)) return nullptr;                  \
-    auto f = dlg<void* (*)(T)>(member);                               \
-    return f ? result(f(v)) : nullptr;                                \
+#define ECHO_CASE(key, T, conv, member)              \
+  if (n == key) {                                    \
+    T v{};                                           \
+    if (!parse_one(value, conv, &v)) return nullptr; \
+    auto f = dlg<void* (*)(T)>(member);              \
+    return f ? result(f(v)) : nullptr;               \
   }
   ECHO_CASE("int8", int8_t, fn_conv_py_long_to_clr_int8, "EchoInt8")
   ECHO_CASE("int16", int16_t, fn_conv_py_long_to_clr_int16, "EchoInt16")
@@ -196,12 +197,12 @@ PyObject* t_echo(PyObject*, PyObject* args) {
   ECHO_CASE("char", uint16_t, fn_conv_py_string_to_clr_char, "EchoChar")
   ECHO_CASE("timespan", int64_t, fn_conv_py_datetimedelta_to_clr_timespan, "EchoTimeSpan")
 #undef ECHO_CASE
-#define ECHO_REF_CASE(key, T, conv, member)                           \
-  if (n == key) {                                                     \
-    T v{};                                                            \
-    if (!parse_one(value, conv, &v)) return nullptr;                  \
-    auto f = dlg<void* (*)(const T*)>(member);                        \
-    return f ? result(f(&v)) : nullptr;                               \
+#define ECHO_REF_CASE(key, T, conv, member)          \
+  if (n == key) {                                    \
+    T v{};                                           \
+    if (!parse_one(value, conv, &v)) return nullptr; \
+    auto f = dlg<void* (*)(const T*)>(member);       \
+    return f ? result(f(&v)) : nullptr;              \
   }
   ECHO_REF_CASE("string", PyStringArg, fn_conv_py_string_to_clr_string, "EchoString")
   ECHO_REF_CASE("guid", ClrGuid, fn_conv_py_uuid_to_clr_guid, "EchoGuid")
@@ -253,7 +254,8 @@ PyObject* t_echo_ticks(PyObject*, PyObject* args) {
     return f ? result(f(a)) : nullptr;
   }
   if (k == "decimal") {
-    ClrDecimal w{static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c), static_cast<uint32_t>(d)};
+    ClrDecimal w{static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
+                 static_cast<uint32_t>(d)};
     auto f = dlg<void* (*)(const ClrDecimal*)>("EchoDecimal");
     return f ? result(f(&w)) : nullptr;
   }
@@ -354,8 +356,9 @@ PyObject* dispatch(const char* member, int which, PyObject* target, long long a,
   return Py_BuildValue("(LNN)", static_cast<long long>(status), built, exc ? exc : new_ref(Py_None));
 }
 
-const char* const kOListEntries[] = {"get_item", "set_item", "add", "insert", "remove", "contains", "index_of",
-                                     nullptr, "write_clr_ilist", "write_clr_arrlist", "write_clr_array"};
+const char* const kOListEntries[] = {"get_item",       "set_item", "add",   "insert",          "remove",
+                                     "contains",       "index_of", nullptr, "write_clr_ilist", "write_clr_arrlist",
+                                     "write_clr_array"};
 
 PyObject* t_olist(PyObject*, PyObject* args) {
   const char* name;
@@ -380,9 +383,9 @@ PyObject* t_oseq(PyObject*, PyObject* args) {
   return dispatch("CallOSeq", e, seq, index, 0, e > 0 ? consumed(value ? value : Py_None) : nullptr, nullptr);
 }
 
-const char* const kUColEntries[] = {"list_length",        "list_longlength", "remove_at",        "clear",
-                                    "sequence_length",    "sequence_longlength", "get_enumerator", "object_length",
-                                    "create_fast_list",   "create_fast_longlist", "get_unicode_bytes"};
+const char* const kUColEntries[] = {"list_length",      "list_longlength",      "remove_at",        "clear",
+                                    "sequence_length",  "sequence_longlength",  "get_enumerator",   "object_length",
+                                    "create_fast_list", "create_fast_longlist", "get_unicode_bytes"};
 
 PyObject* t_ucol(PyObject*, PyObject* args) {
   const char* name;
@@ -405,9 +408,8 @@ PyObject* t_enumerate(PyObject*, PyObject* obj) { return t_object_call(obj, "Enu
 PyObject* t_read_sequence(PyObject*, PyObject* obj) { return t_object_call(obj, "ReadSequence"); }
 PyObject* t_read_buffer(PyObject*, PyObject* obj) { return t_object_call(obj, "ReadBuffer"); }
 
-const char* const kRawIoEntries[] = {"write",    "write_byte", "read",     "readbyte", "seek",
-                                     "truncate", "flush",      "close",    "readable", "writable",
-                                     "seekable", "tell",       "length"};
+const char* const kRawIoEntries[] = {"write", "write_byte", "read",     "readbyte", "seek", "truncate", "flush",
+                                     "close", "readable",   "writable", "seekable", "tell", "length"};
 
 // rawio(entry, file, a=0, b=0, data=None, pending=None)
 PyObject* t_rawio(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -464,8 +466,10 @@ PyObject* t_with_pending(PyObject*, PyObject* args) {
   void* handle = nullptr;
   if (!is_status) {
     const bool takes_handle = n.find("tpo") != std::string::npos || n.rfind("write_clr_", 0) == 0;
-    if (takes_handle) handle = PyLong_AsVoidPtr(a);
-    else if (PyLong_Check(a)) number = PyLong_AsLongLong(a);
+    if (takes_handle)
+      handle = PyLong_AsVoidPtr(a);
+    else if (PyLong_Check(a))
+      number = PyLong_AsLongLong(a);
     if (PyLong_Check(b)) second = static_cast<long long>(PyLong_AsUnsignedLongLongMask(b));
     if (PyErr_Occurred()) return nullptr;
   }
@@ -626,8 +630,7 @@ PyObject* t_has_iter(PyObject*, PyObject* obj) { return PyBool_FromLong(PyShlObj
 // ---- descriptor types ----
 
 struct DescrOwnerObject {
-  PyObject_HEAD
-  long tag;
+  PyObject_HEAD long tag;
 };
 
 long counter_reads = 0;
@@ -662,13 +665,16 @@ PyObject* m_instance_equiv(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* counter_closure = nullptr;
-PyGetSetDef counter_def = {const_cast<char*>("counter"), counter_get, nullptr, const_cast<char*>("Number of reads."), nullptr};
-PyGetSetDef undocumented_def = {const_cast<char*>("undocumented"), counter_get, nullptr, const_cast<char*>(""), nullptr};
+PyGetSetDef counter_def = {const_cast<char*>("counter"), counter_get, nullptr, const_cast<char*>("Number of reads."),
+                           nullptr};
+PyGetSetDef undocumented_def = {const_cast<char*>("undocumented"), counter_get, nullptr, const_cast<char*>(""),
+                                nullptr};
 PyMethodDef type_of_def = {"_type_of", m_type_of, METH_NOARGS | METH_STATIC, "The type."};
 PyMethodDef cast_to_def = {"_cast_to", m_cast_to, METH_O | METH_STATIC, nullptr};
 PyMethodDef get_type_def = {"get_type", m_get_type, METH_NOARGS, "Instance type."};
 PyMethodDef cast_from_def = {"_cast_from", m_cast_from, METH_O, nullptr};
-PyMethodDef static_equiv_def = {"is_equivalent", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(m_static_equiv)),
+PyMethodDef static_equiv_def = {"is_equivalent",
+                                reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(m_static_equiv)),
                                 METH_VARARGS | METH_KEYWORDS | METH_STATIC, "static form"};
 PyMethodDef instance_equiv_def = {"is_equivalent",
                                   reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(m_instance_equiv)),
@@ -760,7 +766,8 @@ MethodRegistrar conv_methods[] = {
     MethodRegistrar({"enumerate", t_enumerate, METH_O, "enumerate(iterable)"}),
     MethodRegistrar({"read_sequence", t_read_sequence, METH_O, "read_sequence(seq)"}),
     MethodRegistrar({"read_buffer", t_read_buffer, METH_O, "read_buffer(obj)"}),
-    MethodRegistrar({"rawio", FN(t_rawio), METH_VARARGS | METH_KEYWORDS, "rawio(entry, file, a=0, b=0, data=None, pending=None)"}),
+    MethodRegistrar(
+        {"rawio", FN(t_rawio), METH_VARARGS | METH_KEYWORDS, "rawio(entry, file, a=0, b=0, data=None, pending=None)"}),
     MethodRegistrar({"copy_stream", t_copy_stream, METH_VARARGS, "copy_stream(file, chunk)"}),
     MethodRegistrar({"with_pending", t_with_pending, METH_VARARGS, "with_pending(exc, entry, *args)"}),
     MethodRegistrar({"echo_string", FN(t_echo_string), METH_VARARGS | METH_KEYWORDS, "echo_string(value)"}),

@@ -15,15 +15,15 @@
 #include <string>
 
 #include "core/callbacks/callback_tables.h"
-#include "core/object/clr_object.h"
-#include "core/py/errors.h"
-#include "core/object/host_state.h"
-#include "core/py/identifiers.h"
-#include "core/object/mark_attrs.h"
-#include "core/object/object_model.h"
 #include "core/convert/string_arg.h"
 #include "core/convert/string_builders.h"
+#include "core/object/clr_object.h"
+#include "core/object/host_state.h"
+#include "core/object/mark_attrs.h"
+#include "core/object/object_model.h"
 #include "core/object/types_map.h"
+#include "core/py/errors.h"
+#include "core/py/identifiers.h"
 #include "core/startup/version_object.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
@@ -37,9 +37,9 @@ namespace {
 // ---- hosts and host states ----------------------------------------------------------------
 
 struct TestTypeInfo {
-  const char* interop_type;       // per-class interop type of the stand-in
-  const char16_t* clr_name;       // registered .NET full name, or null
-  TestTypeInfo* base;             // base class whose state is part of this one's
+  const char* interop_type;  // per-class interop type of the stand-in
+  const char16_t* clr_name;  // registered .NET full name, or null
+  TestTypeInfo* base;        // base class whose state is part of this one's
   PyTypeObject* type;
   void* is_assignable = nullptr;  // the one delegate each test host binds
   bool state_ready = false;
@@ -51,7 +51,7 @@ const PyHostState& host_state(TestTypeInfo& info) {
   info.state_ready = true;
   const char* assembly = ExchangeHost::get_instance().get_assembly_name();
   const int32_t code = HostEnvironment::instance().try_create_delegate(assembly, info.interop_type, "btp_IsAssignable",
-                                                                      &info.is_assignable);
+                                                                       &info.is_assignable);
   if (code != 0) {
     info.state.not_valid = true;
     info.state.message = missing_method_error_message(assembly, info.interop_type, "btp_IsAssignable", code);
@@ -87,20 +87,19 @@ PyMethodDef value_methods[] = {
 extern TestTypeInfo base_info, derived_info, other_info, ifc_info, generic_info, value_info, broken_info,
     broken_child_info;
 
-#define ZORVIK_TEST_REF_TYPE(var, name, info, base_type, repr)  \
-  PyTypeObject var = {                                           \
-      .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)               \
-      .tp_name = "zorvik.gis._testtypes." name,                  \
-      .tp_basicsize = sizeof(PyClrObject),                       \
-      .tp_dealloc = wrapClrObject_tp_dealloc,                    \
-      .tp_repr = repr,                                           \
-      .tp_hash = wrapClrObject_hash,                             \
-      .tp_flags = Py_TPFLAGS_DEFAULT,                            \
-      .tp_richcompare = wrapClrObject_tp_richcompare,            \
-      .tp_methods = ref_methods,                                 \
-      .tp_base = base_type,                                      \
-      .tp_init = wrapClrObject_tp_init_fault,                    \
-      .tp_new = test_tp_new<info>,                               \
+#define ZORVIK_TEST_REF_TYPE(var, name, info, base_type, repr)                              \
+  PyTypeObject var = {                                                                      \
+      .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._testtypes." name, \
+      .tp_basicsize = sizeof(PyClrObject),                                                  \
+      .tp_dealloc = wrapClrObject_tp_dealloc,                                               \
+      .tp_repr = repr,                                                                      \
+      .tp_hash = wrapClrObject_hash,                                                        \
+      .tp_flags = Py_TPFLAGS_DEFAULT,                                                       \
+      .tp_richcompare = wrapClrObject_tp_richcompare,                                       \
+      .tp_methods = ref_methods,                                                            \
+      .tp_base = base_type,                                                                 \
+      .tp_init = wrapClrObject_tp_init_fault,                                               \
+      .tp_new = test_tp_new<info>,                                                          \
   }
 
 ZORVIK_TEST_REF_TYPE(TestBase_Type, "TestBase", base_info, nullptr, wrapClrObject_str);
@@ -112,8 +111,7 @@ ZORVIK_TEST_REF_TYPE(TestBroken_Type, "TestBroken", broken_info, nullptr, wrapCl
 ZORVIK_TEST_REF_TYPE(TestBrokenChild_Type, "TestBrokenChild", broken_child_info, &TestBroken_Type, wrapClrObject_str);
 
 PyTypeObject TestValue_Type = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
-    .tp_name = "zorvik.gis._testtypes.TestValue",
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._testtypes.TestValue",
     .tp_basicsize = sizeof(PyClrObject),
     .tp_dealloc = wrapClrStruct_tp_dealloc,
     .tp_repr = wrapClrStruct_str,
@@ -126,16 +124,14 @@ PyTypeObject TestValue_Type = {
 };
 
 PyTypeObject TestTinyMarked_Type = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
-    .tp_name = "zorvik.gis._testtypes.TestTinyMarked",
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._testtypes.TestTinyMarked",
     .tp_basicsize = sizeof(PyObject),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_new = PyType_GenericNew,
 };
 
 PyTypeObject TestMarks_Type = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
-    .tp_name = "zorvik.gis._testtypes.TestMarks",
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._testtypes.TestMarks",
     .tp_basicsize = sizeof(PyClrObject),
     .tp_flags = Py_TPFLAGS_DEFAULT,
 };
@@ -149,13 +145,11 @@ TestTypeInfo other_info{ZORVIK_TEST_HOST("TestOthe", "7E570003"), u"Zorvik.Gis.T
 TestTypeInfo ifc_info{ZORVIK_TEST_HOST("ITestIfc", "7E570004"), u"Zorvik.Gis.ITestIfc", nullptr, &ITestIfc_Type};
 TestTypeInfo generic_info{ZORVIK_TEST_HOST("TestGene", "7E570008"), nullptr, nullptr, &TestGeneric_Type};
 TestTypeInfo value_info{ZORVIK_TEST_HOST("TestValu", "7E570005"), u"Zorvik.Gis.TestValue", nullptr, &TestValue_Type};
-TestTypeInfo broken_info{ZORVIK_TEST_HOST("TestBrok", "7E570006"), u"Zorvik.Gis.TestBroken", nullptr,
-                         &TestBroken_Type};
-TestTypeInfo broken_child_info{ZORVIK_TEST_HOST("TestBrok", "7E570007"), nullptr, &broken_info,
-                               &TestBrokenChild_Type};
+TestTypeInfo broken_info{ZORVIK_TEST_HOST("TestBrok", "7E570006"), u"Zorvik.Gis.TestBroken", nullptr, &TestBroken_Type};
+TestTypeInfo broken_child_info{ZORVIK_TEST_HOST("TestBrok", "7E570007"), nullptr, &broken_info, &TestBrokenChild_Type};
 
-TestTypeInfo* const kInfos[] = {&base_info,  &derived_info, &other_info,  &ifc_info,
-                                &generic_info, &value_info, &broken_info, &broken_child_info};
+TestTypeInfo* const kInfos[] = {&base_info,    &derived_info, &other_info,  &ifc_info,
+                                &generic_info, &value_info,   &broken_info, &broken_child_info};
 
 bool is_test_wrapper_type(PyObject* obj) {
   for (TestTypeInfo* info : kInfos)
@@ -332,8 +326,8 @@ PyObject* t_extract(PyObject*, PyObject* obj) {
     if (!ok) Py_RETURN_NONE;
     return PyLong_FromLong(v);
   };
-  return Py_BuildValue("{s:N,s:N,s:N,s:N,s:N,s:N,s:N,s:N,s:O,s:O}", "ref", handle_or_none(ref_ok, ref_handle),
-                       "gen", handle_or_none(gen_ok, gen.value), "gen_kind", int_or_none(gen_ok, gen.kind), "any",
+  return Py_BuildValue("{s:N,s:N,s:N,s:N,s:N,s:N,s:N,s:N,s:O,s:O}", "ref", handle_or_none(ref_ok, ref_handle), "gen",
+                       handle_or_none(gen_ok, gen.value), "gen_kind", int_or_none(gen_ok, gen.kind), "any",
                        handle_or_none(any_ok, any.value), "any_kind", int_or_none(any_ok, any.kind), "own_kind",
                        int_or_none(own, own_kind), "mark_kind", int_or_none(marked, mark_kind), "refobj_marked",
                        PyBool_FromLong(fn_is_refobj_has_host_markattr(obj)), "untouched",
@@ -433,7 +427,8 @@ bool units_of(PyObject* seq, std::u16string& out) {
 PyObject* t_u16_buffer(PyObject*, PyObject* seq) {
   std::u16string units;
   if (!units_of(seq, units)) return nullptr;
-  std::u16string* built = fn_create_u16_buffer(units.empty() ? nullptr : units.data(), static_cast<int32_t>(units.size()));
+  std::u16string* built =
+      fn_create_u16_buffer(units.empty() ? nullptr : units.data(), static_cast<int32_t>(units.size()));
   if (built == nullptr) return PyErr_NoMemory();
   PyObject* list = PyList_New(0);
   for (char16_t u : *built) {
@@ -453,7 +448,8 @@ PyObject* t_str_from_units(PyObject*, PyObject* args) {
   if (!units_of(seq, units)) return nullptr;
   const char16_t* data = units.empty() ? nullptr : units.data();
   const int32_t count = static_cast<int32_t>(units.size());
-  PyObject* s = unraisable ? fn_conv_clr_string_to_py_unraisable(data, count) : fn_conv_clr_string_to_py_string(data, count);
+  PyObject* s =
+      unraisable ? fn_conv_clr_string_to_py_unraisable(data, count) : fn_conv_clr_string_to_py_string(data, count);
   if (s == nullptr && !PyErr_Occurred()) Py_RETURN_NONE;
   return s;
 }
@@ -516,8 +512,8 @@ PyObject* t_host_state(PyObject*, PyObject* type_obj) {
   for (TestTypeInfo* info : kInfos) {
     if (type_obj != reinterpret_cast<PyObject*>(info->type)) continue;
     const PyHostState& s = host_state(*info);
-    return Py_BuildValue("(OOs)", s.not_valid ? Py_True : Py_False,
-                         s.referenced_not_initialized ? Py_True : Py_False, s.message.c_str());
+    return Py_BuildValue("(OOs)", s.not_valid ? Py_True : Py_False, s.referenced_not_initialized ? Py_True : Py_False,
+                         s.message.c_str());
   }
   return PyErr_Format(PyExc_TypeError, "a wrapper type of _testtypes is required, not %R", type_obj);
 }
@@ -540,21 +536,36 @@ PyObject* t_raise_error(PyObject*, PyObject* args) {
   auto text = [](PyObject* o) { return o != nullptr && PyUnicode_Check(o) ? PyUnicode_AsUTF8(o) : ""; };
   auto code = [](PyObject* o) { return o != nullptr && PyLong_Check(o) ? static_cast<int>(PyLong_AsLong(o)) : 0; };
   const std::string h(helper);
-  if (h == "chain_format") PyShlErr_ChainFormat(PyExc_ValueError, "%s", text(a));
-  else if (h == "chain_or_format") PyShlErr_ChainOrFormat(PyExc_ValueError, text(a));
-  else if (h == "module_py_init") PyShlErr_ModulePyInitError(text(a), code(b));
-  else if (h == "module_internal" && b == nullptr) PyShlErr_ModuleInitializationInternalError(code(a));
-  else if (h == "module_internal" && c == nullptr) PyShlErr_ModuleInitializationInternalError(code(a), text(b));
-  else if (h == "module_internal") PyShlErr_ModuleInitializationInternalError(code(a), text(b), text(c));
-  else if (h == "type_internal" && c == nullptr) PyShlErr_TypeInitializationInternalError(code(a), text(b));
-  else if (h == "type_internal") PyShlErr_TypeInitializationInternalError(code(a), text(b), text(c));
-  else if (h == "dependency") PyShlErr_DependencyImportError(text(a));
-  else if (h == "unable_module") PyShlErr_UnableToImportModule(text(a));
-  else if (h == "unable_type") PyShlErr_UnableToImportType(a, text(b));
-  else if (h == "nested") PyShlErr_UnableToImportNestedType(text(a), b);
-  else if (h == "capsule") PyShlErr_CapsuleImportError(text(a));
-  else if (h == "enum") PyShlErr_EnumTypeInitialization(text(a), text(b));
-  else PyErr_Format(PyExc_ValueError, "unknown helper '%s'", helper);
+  if (h == "chain_format")
+    PyShlErr_ChainFormat(PyExc_ValueError, "%s", text(a));
+  else if (h == "chain_or_format")
+    PyShlErr_ChainOrFormat(PyExc_ValueError, text(a));
+  else if (h == "module_py_init")
+    PyShlErr_ModulePyInitError(text(a), code(b));
+  else if (h == "module_internal" && b == nullptr)
+    PyShlErr_ModuleInitializationInternalError(code(a));
+  else if (h == "module_internal" && c == nullptr)
+    PyShlErr_ModuleInitializationInternalError(code(a), text(b));
+  else if (h == "module_internal")
+    PyShlErr_ModuleInitializationInternalError(code(a), text(b), text(c));
+  else if (h == "type_internal" && c == nullptr)
+    PyShlErr_TypeInitializationInternalError(code(a), text(b));
+  else if (h == "type_internal")
+    PyShlErr_TypeInitializationInternalError(code(a), text(b), text(c));
+  else if (h == "dependency")
+    PyShlErr_DependencyImportError(text(a));
+  else if (h == "unable_module")
+    PyShlErr_UnableToImportModule(text(a));
+  else if (h == "unable_type")
+    PyShlErr_UnableToImportType(a, text(b));
+  else if (h == "nested")
+    PyShlErr_UnableToImportNestedType(text(a), b);
+  else if (h == "capsule")
+    PyShlErr_CapsuleImportError(text(a));
+  else if (h == "enum")
+    PyShlErr_EnumTypeInitialization(text(a), text(b));
+  else
+    PyErr_Format(PyExc_ValueError, "unknown helper '%s'", helper);
   return nullptr;
 }
 
@@ -606,8 +617,7 @@ PyMethodDef unready_methods[] = {
 };
 
 PyTypeObject TestUnready_Type = {
-    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
-    .tp_name = "zorvik.gis._testtypes.TestUnready",
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0).tp_name = "zorvik.gis._testtypes.TestUnready",
     .tp_basicsize = sizeof(PyClrObject),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_methods = unready_methods,
@@ -642,7 +652,8 @@ PyObject* t_repr_with_pending(PyObject*, PyObject* args) {
 
 const zorvik::testing::MethodRegistrar registrars[] = {
     zorvik::testing::MethodRegistrar({"wrap", t_wrap, METH_VARARGS, "wrap(type, handle)"}),
-    zorvik::testing::MethodRegistrar({"result", t_result, METH_VARARGS, "result(conversion, declared, handle, kind=0, held=None)"}),
+    zorvik::testing::MethodRegistrar(
+        {"result", t_result, METH_VARARGS, "result(conversion, declared, handle, kind=0, held=None)"}),
     zorvik::testing::MethodRegistrar({"write_tpo", t_write_tpo, METH_VARARGS, "write_tpo(handle)"}),
     zorvik::testing::MethodRegistrar({"try_write_tpo", t_try_write_tpo, METH_VARARGS, "try_write_tpo(handle)"}),
     zorvik::testing::MethodRegistrar({"registered_type", t_registered_type, METH_VARARGS, "registered_type(handle)"}),
@@ -651,11 +662,13 @@ const zorvik::testing::MethodRegistrar registrars[] = {
     zorvik::testing::MethodRegistrar({"extract", t_extract, METH_O, "extract(obj)"}),
     zorvik::testing::MethodRegistrar({"set_ifcs", t_set_ifcs, METH_VARARGS, "set_ifcs(which, *types)"}),
     zorvik::testing::MethodRegistrar({"contains_ifc", t_contains_ifc, METH_VARARGS, "contains_ifc(which, type, ifc)"}),
-    zorvik::testing::MethodRegistrar({"clr_exception", t_clr_exception, METH_VARARGS, "clr_exception(type_name, message)"}),
+    zorvik::testing::MethodRegistrar(
+        {"clr_exception", t_clr_exception, METH_VARARGS, "clr_exception(type_name, message)"}),
     zorvik::testing::MethodRegistrar({"catch_and_clear", t_catch_and_clear, METH_O, "catch_and_clear(fn)"}),
     zorvik::testing::MethodRegistrar({"string_arg", t_string_arg, METH_O, "string_arg(s)"}),
     zorvik::testing::MethodRegistrar({"u16_buffer", t_u16_buffer, METH_O, "u16_buffer(units)"}),
-    zorvik::testing::MethodRegistrar({"str_from_units", t_str_from_units, METH_VARARGS, "str_from_units(units, unraisable=False)"}),
+    zorvik::testing::MethodRegistrar(
+        {"str_from_units", t_str_from_units, METH_VARARGS, "str_from_units(units, unraisable=False)"}),
     zorvik::testing::MethodRegistrar({"bytes_from", t_bytes_from, METH_O, "bytes_from(data)"}),
     zorvik::testing::MethodRegistrar({"obj_api", t_obj_api, METH_VARARGS, "obj_api(entry, obj=None)"}),
     zorvik::testing::MethodRegistrar({"obj_stack", t_obj_stack, METH_VARARGS, "obj_stack(a, b, c, handed)"}),
@@ -663,11 +676,13 @@ const zorvik::testing::MethodRegistrar registrars[] = {
     zorvik::testing::MethodRegistrar({"host_state", t_host_state, METH_O, "host_state(type)"}),
     zorvik::testing::MethodRegistrar({"version", t_version, METH_VARARGS, "version(major, minor, patch, sub, text)"}),
     zorvik::testing::MethodRegistrar({"raise_error", t_raise_error, METH_VARARGS, "raise_error(helper, *args)"}),
-    zorvik::testing::MethodRegistrar({"raise_error_pending", t_raise_error_pending, METH_VARARGS, "raise_error_pending(exc, helper, *args)"}),
+    zorvik::testing::MethodRegistrar(
+        {"raise_error_pending", t_raise_error_pending, METH_VARARGS, "raise_error_pending(exc, helper, *args)"}),
     zorvik::testing::MethodRegistrar({"import_type", t_import_type, METH_VARARGS, "import_type(module, *names)"}),
     zorvik::testing::MethodRegistrar({"import_plain", t_import_plain, METH_VARARGS, "import_plain(module, name)"}),
     zorvik::testing::MethodRegistrar({"add_unready_type", t_add_unready_type, METH_O, "add_unready_type(module)"}),
-    zorvik::testing::MethodRegistrar({"repr_with_pending", t_repr_with_pending, METH_VARARGS, "repr_with_pending(obj, exc)"}),
+    zorvik::testing::MethodRegistrar(
+        {"repr_with_pending", t_repr_with_pending, METH_VARARGS, "repr_with_pending(obj, exc)"}),
 };
 
 // ---- module init --------------------------------------------------------------------------

@@ -180,7 +180,7 @@ PyObject* t_pyiter(PyObject*, PyObject* args) {
     void* handle = reinterpret_cast<void*>(1);
     VariantArg variant{-1, nullptr};
     double number = -1.0;
-    void* element = std::strcmp(form, "handle") == 0 ? static_cast<void*>(&handle)
+    void* element = std::strcmp(form, "handle") == 0    ? static_cast<void*>(&handle)
                     : std::strcmp(form, "variant") == 0 ? static_cast<void*>(&variant)
                                                         : static_cast<void*>(&number);
     const int32_t status = next(iterator, &item, element);
@@ -202,8 +202,8 @@ PyObject* t_pyiter(PyObject*, PyObject* args) {
       elem = Py_BuildValue("iN", variant.kind, handle_or_none(variant.value));
     else
       elem = PyFloat_FromDouble(number);
-    PyObject* step = Py_BuildValue("iOOO", status, item ? item : Py_None, elem ? elem : Py_None,
-                                   error ? error : Py_None);
+    PyObject* step =
+        Py_BuildValue("iOOO", status, item ? item : Py_None, elem ? elem : Py_None, error ? error : Py_None);
     Py_XDECREF(item);
     Py_XDECREF(elem);
     Py_XDECREF(error);

@@ -34,14 +34,10 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"icol", 0, &wrpPye_tyds_IColWrapper},
-    {"ilist", 1, &wrpPye_tyds_IListWrapper},
-    {"array", 2, &wrpPye_tyds_ArrayWrapper},
-    {"arrlist", 3, &wrpPye_tyds_ArrListWrapper},
-    {"colbase", 4, &wrpPye_tyds_ColBaseWrapper},
-    {"rocolbase", 5, &wrpPye_tyds_RoColBaseWrapper},
-    {"iterable", 6, &wrpPye_tyds_IterableWrapper},
-    {"disposable", 7, &wrpPye_tyds_IDisposableWrapper},
+    {"icol", 0, &wrpPye_tyds_IColWrapper},         {"ilist", 1, &wrpPye_tyds_IListWrapper},
+    {"array", 2, &wrpPye_tyds_ArrayWrapper},       {"arrlist", 3, &wrpPye_tyds_ArrListWrapper},
+    {"colbase", 4, &wrpPye_tyds_ColBaseWrapper},   {"rocolbase", 5, &wrpPye_tyds_RoColBaseWrapper},
+    {"iterable", 6, &wrpPye_tyds_IterableWrapper}, {"disposable", 7, &wrpPye_tyds_IDisposableWrapper},
     {"iter", 8, &wrpPye_tyds_IterWrapper},
 };
 
@@ -185,11 +181,16 @@ struct Converter {
 };
 
 const Converter kConverters[] = {
-    {"idisposable", wrpPye_conv_py_to_clr_idisposable}, {"iter", wrpPye_conv_py_to_clr_iter},
-    {"iterable", wrpPye_conv_py_to_clr_iterable},       {"icollection", wrpPye_conv_py_to_clr_icollection},
-    {"ilist", wrpPye_conv_py_to_clr_ilist},             {"array", wrpPye_conv_py_to_clr_array},
-    {"arrlist", wrpPye_conv_py_to_clr_arrlist},         {"colbase", wrpPye_conv_py_to_clr_colbase},
-    {"rocolbase", wrpPye_conv_py_to_clr_rocolbase},     {"stream", wrpPye_conv_py_to_clr_stream},
+    {"idisposable", wrpPye_conv_py_to_clr_idisposable},
+    {"iter", wrpPye_conv_py_to_clr_iter},
+    {"iterable", wrpPye_conv_py_to_clr_iterable},
+    {"icollection", wrpPye_conv_py_to_clr_icollection},
+    {"ilist", wrpPye_conv_py_to_clr_ilist},
+    {"array", wrpPye_conv_py_to_clr_array},
+    {"arrlist", wrpPye_conv_py_to_clr_arrlist},
+    {"colbase", wrpPye_conv_py_to_clr_colbase},
+    {"rocolbase", wrpPye_conv_py_to_clr_rocolbase},
+    {"stream", wrpPye_conv_py_to_clr_stream},
 };
 
 // convert(name, obj) -> (kind, value): value is the object itself for Python-held kinds 2 and 3,
@@ -216,11 +217,16 @@ struct Query {
 };
 
 const Query kQueries[] = {
-    {"idisposable", wrpPye_bltp_idisposable_is_not_valid}, {"iter", wrpPye_bltp_iter_is_not_valid},
-    {"iterable", wrpPye_bltp_iterable_is_not_valid},       {"icollection", wrpPye_bltp_icollection_is_not_valid},
-    {"ilist", wrpPye_bltp_ilist_is_not_valid},             {"array", wrpPye_bltp_array_is_not_valid},
-    {"arrlist", wrpPye_bltp_arrlist_is_not_valid},         {"colbase", wrpPye_bltp_colbase_is_not_valid},
-    {"rocolbase", wrpPye_bltp_rocolbase_is_not_valid},     {"stream", wrpPye_bltp_stream_is_not_valid},
+    {"idisposable", wrpPye_bltp_idisposable_is_not_valid},
+    {"iter", wrpPye_bltp_iter_is_not_valid},
+    {"iterable", wrpPye_bltp_iterable_is_not_valid},
+    {"icollection", wrpPye_bltp_icollection_is_not_valid},
+    {"ilist", wrpPye_bltp_ilist_is_not_valid},
+    {"array", wrpPye_bltp_array_is_not_valid},
+    {"arrlist", wrpPye_bltp_arrlist_is_not_valid},
+    {"colbase", wrpPye_bltp_colbase_is_not_valid},
+    {"rocolbase", wrpPye_bltp_rocolbase_is_not_valid},
+    {"stream", wrpPye_bltp_stream_is_not_valid},
 };
 
 // is_not_valid(name) -> None when valid, else the message
@@ -249,9 +255,8 @@ int add_flags(PyObject* module) {
     long value;
   };
   const Flag flags[] = {
-      {"FLAG_BULK_CONCAT", 1}, {"FLAG_BULK_SET_ITEMS", 2}, {"FLAG_FIXED_SIZE", 4},
-      {"FLAG_ENUM_EXTRA", 8},  {"FLAG_ENUM_SHORT", 16},    {"STREAM_NO_READ", 1},
-      {"STREAM_NO_WRITE", 2},  {"STREAM_NO_SEEK", 4},
+      {"FLAG_BULK_CONCAT", 1}, {"FLAG_BULK_SET_ITEMS", 2}, {"FLAG_FIXED_SIZE", 4}, {"FLAG_ENUM_EXTRA", 8},
+      {"FLAG_ENUM_SHORT", 16}, {"STREAM_NO_READ", 1},      {"STREAM_NO_WRITE", 2}, {"STREAM_NO_SEEK", 4},
   };
   for (const Flag& f : flags)
     if (PyModule_AddIntConstant(module, f.name, f.value) < 0) return -1;
@@ -266,7 +271,8 @@ const zorvik::testing::MethodRegistrar registrars[] = {
     zorvik::testing::MethodRegistrar({"make_stream", t_make_stream, METH_VARARGS, "make_stream(data=b'', flags=0)"}),
     zorvik::testing::MethodRegistrar({"stream_bytes", t_stream_bytes, METH_O, "stream_bytes(stream)"}),
     zorvik::testing::MethodRegistrar({"set_flags", t_set_flags, METH_VARARGS, "set_flags(obj, flags)"}),
-    zorvik::testing::MethodRegistrar({"set_stream_flags", t_set_stream_flags, METH_VARARGS, "set_stream_flags(stream, flags)"}),
+    zorvik::testing::MethodRegistrar(
+        {"set_stream_flags", t_set_stream_flags, METH_VARARGS, "set_stream_flags(stream, flags)"}),
     zorvik::testing::MethodRegistrar({"arg_log", t_arg_log, METH_NOARGS, "arg_log()"}),
     zorvik::testing::MethodRegistrar({"clear_arg_log", t_clear_arg_log, METH_NOARGS, "clear_arg_log()"}),
     zorvik::testing::MethodRegistrar({"handle", t_handle, METH_O, "handle(obj)"}),

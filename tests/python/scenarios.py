@@ -1,0 +1,612 @@
+"""Scenarios that need a process of their own, run by name:
+
+    python tests/python/scenarios.py NAME [ARG...]
+
+Each argument is a JSON value. The tests run these through the `run_scenario` and `import_chain`
+fixtures of conftest.py, which give the child the testing build and the stand-in platform; the
+test asserts on what the scenario prints. Nothing is imported before a scenario runs: some of them
+check what happens when the wrapper library or the module is loaded first."""
+
+import json
+import os
+import sys
+
+SCENARIOS = {}
+
+
+def scenario(fn):
+    SCENARIOS[fn.__name__] = fn
+    return fn
+
+
+def report(name, value):
+    """Prints one "NAME=<json>" line, for the test to find among other output."""
+    print(name + "=" + json.dumps(value), flush=True)
+
+
+def exception_chain(e, with_context=False):
+    """[type name, message(, cause is context)] of `e` and each of its causes, outermost first."""
+    out = []
+    while e is not None:
+        part = [type(e).__name__, str(e)]
+        if with_context:
+            part.append(e.__cause__ is not None and e.__cause__ is e.__context__)
+        out.append(part)
+        e = e.__cause__
+    return out
+
+
+# ---- start-up -------------------------------------------------------------------------------
+
+@scenario
+def import_chain(attempts, path_first=None, missing_on_first=None):
+    """CHAIN: for each import attempt of zorvik.gis, the exception chain (outermost first,
+    following __cause__) or null when it succeeded. `path_first` goes before sys.path;
+    `missing_on_first` ([type, member]) is missing during the first attempt only."""
+    if path_first:
+        sys.path.insert(0, path_first)
+    results = []
+    for attempt in range(attempts):
+        if missing_on_first:
+            import _zorvik_standin as s
+            (s.set_missing if attempt == 0 else s.clear_missing)(*missing_on_first)
+        try:
+            import zorvik.gis  # noqa: F401
+            results.append(None)
+        except BaseException as e:
+            results.append([{"type": t, "msg": m, "cause_is_context": c} for t, m, c in exception_chain(e, True)])
+        sys.modules.pop("zorvik.gis", None)
+    report("CHAIN", results)
+
+
+@scenario
+def services_start():
+    import _zorvik_standin as s
+    import zorvik.gis  # noqa: F401
+    print(s.services_initialized(), sorted(k for k, v in s.callbacks_registered().items() if not v))
+    order = [c.split(".")[-1] for c in s.call_log() if c.startswith("Zorvik.WrpGen.Interop.ExchangeHost.Set")]
+    print(order)
+
+
+@scenario
+def failed_import():
+    try:
+        import zorvik.gis  # noqa: F401
+    except ImportError as e:
+        print("failed", e)
+    print("zorvik.gis" in sys.modules)
+
+
+@scenario
+def import_module(name):
+    __import__(name)
+
+
+# ---- the stand-in siblings ------------------------------------------------------------------
+
+@scenario
+def sibling_version_fields(name):
+    import ctypes
+    import importlib
+    m = importlib.import_module("zorvik." + name)
+    v, t = m.VERSION, m._BACKWARD_COMPATIBILITY_THRESHOLD
+    h = object.__basicsize__
+    print(tuple((ctypes.c_int32 * 4).from_address(id(v) + h)), v.view,
+          tuple(t.__getattribute__(f) for f in ("major", "minor", "patch", "sub")))
+
+
+@scenario
+def sibling_version_kinds(name):
+    import importlib
+    m = importlib.import_module("zorvik." + name)
+    print(hasattr(m, "VERSION"), type(m._BACKWARD_COMPATIBILITY_THRESHOLD).__name__)
+
+
+@scenario
+def sibling_capsules(names):
+    """Each capsule name and whether it can be imported."""
+    import ctypes
+    import zorvik.mossik  # noqa: F401
+    import zorvik.quenby  # noqa: F401
+    import zorvik.ravlo  # noqa: F401
+    import zorvik.sendor  # noqa: F401
+    imp = ctypes.pythonapi.PyCapsule_Import
+    imp.restype = ctypes.c_void_p
+    for name in names:
+        module, attr = name.rsplit(".", 1)
+        ok = bool(imp(name.encode(), 0)) if hasattr(sys.modules[module], attr) else False
+        if not ok:
+            ctypes.pythonapi.PyErr_Clear()
+        print(name, ok)
+
+
+@scenario
+def sibling_handles_released(helper):
+    """Type handles of zorvik.sendor against the release function of the library `helper`."""
+    import ctypes
+    import gc
+    lib = ctypes.CDLL(helper, mode=ctypes.RTLD_GLOBAL)
+    import zorvik.sendor as s
+    imp = ctypes.pythonapi.PyCapsule_Import
+    imp.restype = ctypes.c_void_p
+    table = (ctypes.c_void_p * 3).from_address(imp(b"zorvik.sendor._C_APIT_Type", 0))
+    to_py = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p)(table[1])
+    owned = [to_py(7), to_py(8)]
+    borrowed = s.Type.from_handle(9)
+    print(repr(owned[0]), owned[0].name, owned[1].name)
+    del owned, borrowed
+    gc.collect()
+    n = ctypes.c_int.in_dll(lib, "nreleased").value
+    print(sorted((ctypes.c_int * 16).in_dll(lib, "released")[:n]))
+
+
+# ---- the stand-in wrapper library -----------------------------------------------------------
+
+def _wrapper(runtime):
+    import ctypes
+    return ctypes.CDLL(os.path.join(runtime, "libzorvik.embed.coreclrwrap.so"))
+
+
+def _initialize(lib, app_paths):
+    import ctypes
+    keys = ["TRUSTED_PLATFORM_ASSEMBLIES", "APP_PATHS", "APP_NI_PATHS", "NATIVE_DLL_SEARCH_DIRECTORIES",
+            "AppDomainCompatSwitch"]
+    values = ["", app_paths, app_paths, app_paths, "UseLatestBehaviorWhenTFMNotSpecified"]
+    k = (ctypes.c_char_p * 5)(*[key.encode() for key in keys])
+    v = (ctypes.c_char_p * 5)(*[value.encode() for value in values])
+    lib.coreclr_wrap_initialize.restype = ctypes.c_int32
+    return lib.coreclr_wrap_initialize(b"/usr/bin/python3", b"ZorvikCLRHostDomain", 5, k, v)
+
+
+def _create(lib, assembly, type_name, member):
+    import ctypes
+    out = ctypes.c_void_p(1)
+    lib.coreclr_wrap_create_delegate.restype = ctypes.c_int32
+    rc = lib.coreclr_wrap_create_delegate(assembly.encode(), type_name.encode(), member.encode(), ctypes.byref(out))
+    return rc, out.value
+
+
+@scenario
+def wrapper_end_to_end(standin_dir):
+    """The wrapper library of the stand-in runtime against the control module, in one process;
+    asserts as it goes."""
+    import ctypes
+    import _zorvik_standin as standin
+    assembly, exchange, objects = "WrpInterop.Zorvik.Gis", "Zorvik.WrpGen.Interop.ExchangeHost", \
+        "Zorvik.WrpGen.Interop.ObjectHost"
+    missing = -2146233069
+    runtime = os.path.join(standin_dir, "runtime", "netcore8.0")
+    apps = os.path.join(standin_dir, "assemblies", "gis") + ":" + os.path.join(standin_dir, "assemblies", "quenby")
+    lib = _wrapper(runtime)
+    assert _create(lib, assembly, exchange, "FreeInstance")[0] != 0
+    lib.coreclr_wrap_load.restype = ctypes.c_int32
+    assert lib.coreclr_wrap_load(os.path.join(runtime, "nope.so").encode()) == 0
+    assert lib.coreclr_wrap_load(os.path.join(runtime, "libcoreclr.so").encode()) != 0
+    assert lib.coreclr_wrap_is_domain_initialized() == 0
+    assert _initialize(lib, apps + ":" + runtime) == 0
+    assert lib.coreclr_wrap_is_domain_initialized() == 1
+    assert standin.domain_name() == "ZorvikCLRHostDomain"
+    props = standin.domain_properties()
+    assert props["APP_PATHS"] == apps + ":" + runtime and len(props) == 5
+
+    rc, free = _create(lib, assembly, exchange, "FreeInstance")
+    assert rc == 0 and free
+    assert _create(lib, assembly, exchange, "Nope") == (missing, None)
+    assert _create(lib, "WrpInterop.Zorvik.Nope", exchange, "FreeInstance") == (missing, None)
+    standin.set_missing(objects, "Dispose", -7)
+    assert _create(lib, assembly, objects, "Dispose") == (-7, None)
+
+    # one instance: a handle made by the control module is released through the delegate
+    h = standin.new_object("Zorvik.Gis.Feature")
+    live = standin.live_handles()
+    ctypes.CFUNCTYPE(None, ctypes.c_void_p)(free)(h)
+    assert standin.live_handles() == live - 1 and standin.faults() == []
+    ctypes.CFUNCTYPE(None, ctypes.c_void_p)(free)(h)
+    assert len(standin.faults()) == 1
+    assert standin.call_log()[-2:] == [exchange + ".FreeInstance"] * 2
+
+    # a thrown .NET exception goes through the registered callbacks
+    seen = []
+    str_type = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_int32)
+    exc_type = ctypes.PYFUNCTYPE(None, ctypes.py_object, ctypes.py_object)
+    str_builder = str_type(lambda p, n: ctypes.string_at(p, 2 * n).decode("utf-16-le"))
+    on_exc = exc_type(lambda t, m: seen.append((t, m)))
+
+    def setter(member, cb):
+        rc, fn = _create(lib, assembly, exchange, member)
+        assert rc == 0
+        ctypes.CFUNCTYPE(None, ctypes.c_void_p)(fn)(ctypes.cast(cb, ctypes.c_void_p))
+
+    setter("SetPyStrBuilderCallback", str_builder)
+    setter("SetExceptionCallback", on_exc)
+    rc, init = _create(lib, assembly, exchange, "InitServices")
+    ctypes.CFUNCTYPE(None)(init)()
+    assert seen and seen[0][0] == "System.InvalidOperationException", seen
+    assert not standin.services_initialized()
+    assert any(f.startswith("InitServices before SetCatchAndClearErrorCallback") for f in standin.faults())
+
+    rc, tostr = _create(lib, assembly, objects, "ToStringOfObj")
+    tostr_type = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.POINTER(ctypes.py_object))
+    g = standin.new_object("Zorvik.Gis.Feature", text="F\u00e9 \U0001F600")
+    out = ctypes.py_object()
+    assert tostr_type(tostr)(g, ctypes.byref(out)) == 1 and out.value == "F\u00e9 \U0001F600"
+    standin.set_throw(objects, "ToStringOfObj", "System.FormatException", "bad")
+    seen.clear()
+    assert tostr_type(tostr)(g, ctypes.byref(ctypes.py_object())) == 0
+    assert seen == [("System.FormatException", "bad")]
+    standin.release(g)
+
+    lib.coreclr_wrap_shutdown.restype = ctypes.c_int32
+    assert lib.coreclr_wrap_shutdown() == 0
+    assert lib.coreclr_wrap_is_domain_initialized() == 0
+
+
+@scenario
+def wrapper_variant(runtime):
+    """RESULT: the functions a wrapper library exports, and the results of loading the runtime
+    beside it, initializing a domain and asking whether it is up (null: not exported)."""
+    lib = _wrapper(runtime)
+    names = ["load", "initialize", "create_delegate", "shutdown", "is_domain_initialized"]
+    seen = {"exports": [n for n in names if hasattr(lib, "coreclr_wrap_" + n)]}
+    has = seen["exports"].__contains__
+    seen["load"] = lib.coreclr_wrap_load(os.path.join(runtime, "libcoreclr.so").encode()) if has("load") else None
+    seen["initialize"] = _initialize(lib, runtime) if has("initialize") else None
+    seen["is_domain_initialized"] = lib.coreclr_wrap_is_domain_initialized() if has("is_domain_initialized") else None
+    report("RESULT", seen)
+
+
+@scenario
+def interop_environment_injection(interop):
+    """RESULT: the resolution results of three delegates of the interop library `interop`, and
+    its call log."""
+    import ctypes
+    import _zorvik_standin as standin
+    lib = ctypes.CDLL(interop)
+
+    def resolve(t, m):
+        out = ctypes.c_void_p()
+        return lib.standin_resolve_delegate(t.encode(), m.encode(), ctypes.byref(out))
+
+    report("RESULT", [resolve("Zorvik.WrpGen.Interop.ExchangeHost", "FreePendingArgs"),
+                      resolve("Zorvik.WrpGen.Interop.ObjectHost", "Dispose"),
+                      resolve("Zorvik.WrpGen.Interop.ObjectHost", "IsTypeOf"), standin.call_log()])
+
+
+@scenario
+def wrapper_then_control_module(runtime, standin_dir, python_dir):
+    """The wrapper loads the assembly under another spelling of its path; the control module,
+    imported afterwards, must still get the same library instance. Asserts as it goes."""
+    import ctypes
+    lib = ctypes.CDLL(os.path.join(runtime, "libzorvik.embed.coreclrwrap.so"))
+    assert lib.coreclr_wrap_load(os.path.join(runtime, "libcoreclr.so").encode()) == 1
+    odd = os.path.join(standin_dir, "assemblies", "quenby", "..", "gis")
+    k = (ctypes.c_char_p * 1)(b"APP_PATHS")
+    v = (ctypes.c_char_p * 1)(odd.encode())
+    assert lib.coreclr_wrap_initialize(b"x", b"ZorvikCLRHostDomain", 1, k, v) == 0
+    out = ctypes.c_void_p()
+    assert lib.coreclr_wrap_create_delegate(b"WrpInterop.Zorvik.Gis", b"Zorvik.WrpGen.Interop.ExchangeHost",
+                                            b"FreeInstance", ctypes.byref(out)) == 0
+    sys.path.insert(0, python_dir)
+    import _zorvik_standin as standin
+    h = standin.new_object("System.Object")
+    ctypes.CFUNCTYPE(None, ctypes.c_void_p)(out.value)(h)
+    assert not standin.is_live(h) and standin.faults() == []
+    assert standin.call_log() == ["Zorvik.WrpGen.Interop.ExchangeHost.FreeInstance"]
+
+
+@scenario
+def host_join():
+    """A second module with its own host (_hostprobe) starts after zorvik.gis; its trace comes
+    between "@imported" and the "@result" line."""
+    import zorvik.gis  # noqa: F401
+    print("@imported", flush=True)
+    import _hostprobe
+    result = _hostprobe.start()
+    print("@result " + json.dumps(result), flush=True)
+
+
+# ---- values .NET reads by recursion ---------------------------------------------------------
+
+def _nested(depth, make=list):
+    value = make([])
+    for _ in range(depth):
+        value = make([value])
+    return value
+
+
+def _holding_itself(first, wrap=lambda v: v):
+    value = list(first)
+    value.append(wrap(value))
+    return value
+
+
+NESTED_VALUES = {
+    "lists 500 deep": lambda: _nested(500, list),
+    "lists 100000 deep": lambda: _nested(100000, list),
+    "tuples 100000 deep": lambda: _nested(100000, tuple),
+    "lists 250 deep": lambda: _nested(250, list),
+    "list holding itself": lambda: _holding_itself([1]),
+    "list of two holding itself": lambda: _holding_itself([1, 2]),
+    "list holding itself in a tuple": lambda: _holding_itself([], lambda v: (v, 2)),
+    "wide": lambda: [[1, [2, [3]]]] * 10000,
+}
+
+
+@scenario
+def echo_nested(value_name):
+    """SAME, CHANGED or STOPPED: the object echo of a nested value through .NET."""
+    import zorvik.gis._testtypes as tt
+    value = NESTED_VALUES[value_name]()
+    try:
+        echo = tt.echo("object", value)
+        print("SAME" if echo == value else "CHANGED")
+    except RecursionError:
+        print("STOPPED")
+    except RuntimeError as e:
+        print("STOPPED" if str(e).startswith("Proxy error(System.InsufficientExecutionStackException): ") else repr(e))
+
+
+@scenario
+def nested_read(value_name, call):
+    """The outcome of .NET reading a nested value (`call`: echo or read_sequence) under a
+    recursion limit of 300, then the change of its reference count and an echo that still works."""
+    import zorvik.gis._testtypes as tt
+    sys.setrecursionlimit(300)
+    value = NESTED_VALUES[value_name]()
+    before = sys.getrefcount(value)
+    try:
+        got = tt.echo("object", value) if call == "echo" else tt.read_sequence(value)
+        print("SAME" if got == value else "CHANGED")
+    except RecursionError as e:
+        print(e)
+    print(sys.getrefcount(value) - before, tt.echo("object", [1, (2,)]))
+
+
+@scenario
+def emptied_during_read(case):
+    """An item whose class, read by the conversion, empties the list that holds the items being
+    read; prints the repr of what .NET read."""
+    import uuid
+    import zorvik.gis._testtypes as tt
+
+    class Emptying:
+        bytes_le = bytes(range(16))
+        __class__ = property(lambda self: (owner.clear(), uuid.UUID)[1])
+
+    make, call = {
+        "get_item": (lambda: [Emptying()], lambda: tt.olist("get_item", owner, 0)[:2]),
+        "list in lists": (lambda: [[[Emptying()], 7]], lambda: tt.echo("object", owner)),
+        "tuple in lists": (lambda: [[(Emptying(), 5)]], lambda: tt.echo("object", owner)),
+    }[case]
+    owner = make()
+    print(repr(call()))
+
+
+# ---- errors ---------------------------------------------------------------------------------
+
+class _Name(str):
+    pass
+
+
+EXCEPTION_PARTS = {
+    "int name": lambda: (12345678, "no type name"),
+    "bytes message": lambda: ("System.IO.IOException", b"bytes"),
+    "objects": lambda: (object(), [1.5]),
+    "str subclass": lambda: (_Name("System.Exception"), "a str subclass is a str"),
+}
+
+
+@scenario
+def exception_parts(case):
+    """The exception .NET reports with the name and message parts of `case`, then whether both
+    references were taken over."""
+    import zorvik.gis._testtypes as tt
+    name, message = EXCEPTION_PARTS[case]()
+    before = sys.getrefcount(name), sys.getrefcount(message)
+    try:
+        tt.clr_exception(name, message)
+    except RuntimeError as e:
+        print(type(e).__name__, str(e))
+    print((sys.getrefcount(name), sys.getrefcount(message)) == before)
+
+
+# ---- streams --------------------------------------------------------------------------------
+
+@scenario
+def stream_limit(operation, cap_address_space=False):
+    """ERROR, STATE, AFTER and LEDGER lines of `operation` ([method, args...]; "seek_write" seeks
+    and writes one byte) on a stream at position 2, with the address space capped at what the
+    process uses plus 256 MiB if asked."""
+    import gc
+    import resource
+    import _zorvik_standin as standin
+    import zorvik.gis._testtypes as tt
+
+    def state(stream):
+        content, position = tt.stream_bytes(stream)
+        return (content if len(content) < 100 else len(content)), position
+
+    s = tt.make_stream(b"abcde")
+    s.seek(2)
+    if cap_address_space:
+        vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (vm + (256 << 20), resource.RLIM_INFINITY))
+    method, *args = operation
+    try:
+        if method == "seek_write":
+            s.seek(*args)
+            s.write(b"x")
+        else:
+            getattr(s, method)(*args)
+        print("NO ERROR")
+    except RuntimeError as e:
+        print("ERROR=" + str(e))
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    print("STATE=%r" % (state(s),))
+    s.seek(0, 2)
+    s.write(b"!")
+    print("AFTER=%r" % (state(s)[0],))
+    del s
+    gc.collect()
+    print("LEDGER=%r" % ((standin.live_handles(), standin.faults()),))
+
+
+# ---- hosts that cannot bind -----------------------------------------------------------------
+
+INTEROP_QUERIES = ["idisposable", "iter", "iterable", "icollection", "ilist", "array", "arrlist", "colbase",
+                   "rocolbase", "stream"]
+
+
+@scenario
+def interop_host_failure(type_name, make, converter):
+    """REPORT: what tt.is_not_valid says of each _interop host, and the exception chain of each
+    use of the type `type_name` (each tried twice, the second result kept); `make` is the tt.make
+    kind ("stream": an empty stream), `converter` the converter given a wrapper."""
+    import _zorvik_standin
+    import zorvik.gis  # noqa: F401
+    import zorvik.gis._testtypes as tt
+    import zorvik.gis._wrpgen._interop as m
+    cls = getattr(m, type_name)
+
+    def base():
+        return tt.wrap(tt.TestBase, _zorvik_standin.new_object("Zorvik.Gis.TestBase"))
+
+    report_ = {"valid": {q: tt.is_not_valid(q) for q in INTEROP_QUERIES}, "errors": {}}
+    attempts = {
+        "new": lambda: cls(),
+        "type_of": lambda: cls._type_of(),
+        "cast_to": lambda: cls._cast_to(None),
+        "is_assignable": lambda: cls._is_assignable(None),
+        "make": lambda: tt.make_stream(b"") if make == "stream" else tt.make(make),
+        "convert": lambda: tt.convert(converter, base()),
+    }
+    for name, attempt in attempts.items():
+        for _ in range(2):
+            try:
+                attempt()
+                report_["errors"][name] = None
+            except BaseException as e:
+                report_["errors"][name] = exception_chain(e)
+    report("REPORT", report_)
+
+
+@scenario
+def interop_reinterpret():
+    import zorvik.gis._wrpgen._interop as m
+    try:
+        m._IDisposableWrapper._reinterpret_obj(1)
+    except TypeError as e:
+        print("MSG=" + str(e))
+
+
+class _GenericScenario:
+    """What the generic host scenarios share: RESULTS collects their findings, with the live
+    handles and the ledger faults at the end."""
+
+    COORDINATE = "Zorvik.Gis.Common.Coordinate"
+
+    def __init__(self):
+        import _zorvik_standin
+        import zorvik.gis
+        import zorvik.gis._testtypes
+        self.S = _zorvik_standin
+        self.tt = zorvik.gis._testtypes
+        self.g = zorvik.gis._wrpgen._generic
+        self.results = {}
+
+    def collection(self, type_name, items=(), element=COORDINATE, struct=True, assignable=()):
+        hs = [self.S.new_object(element, struct=struct, text=t) for t in items]
+        h = self.tt.gn_new_collection(type_name, list(assignable), hs)
+        for e in hs:
+            self.S.release(e)
+        return h
+
+    @staticmethod
+    def chain(f, *args):
+        try:
+            f(*args)
+        except BaseException as e:
+            return exception_chain(e, True)
+        return None
+
+    def finish(self):
+        import gc
+        gc.collect()
+        self.results["live"] = self.S.live_handles()
+        self.results["faults"] = self.S.faults()
+        report("RESULTS", self.results)
+
+
+@scenario
+def generic_missing_move_next(enumerator):
+    c = _GenericScenario()
+    S, tt, g, r = c.S, c.tt, c.g, c.results
+    seq = tt.gn_wrap(g._IterableWrapper_62BB5C86, c.collection("Standin.C", ["a"]))
+    before = S.live_handles()
+    r["first"] = c.chain(iter, seq)
+    r["leaked"] = S.live_handles() - before
+    r["second"] = c.chain(iter, seq)
+    S.clear_missing(enumerator, "MoveNext")
+    r["after_clearing"] = c.chain(iter, seq)
+    r["construct"] = c.chain(g._IterWrapper_62BB5C86)
+    del seq
+    c.finish()
+
+
+@scenario
+def generic_broken_disposable_host():
+    c = _GenericScenario()
+    tt, g, r = c.tt, c.g, c.results
+    seq = tt.gn_wrap(g._IterableWrapper_62BB5C86, c.collection("Standin.C", ["a"]))
+    r["iter"] = c.chain(iter, seq)
+    r["construct"] = c.chain(g._IterWrapper_CBE911FC)
+    r["enumerable_made"] = type(seq).__name__
+    del seq
+    c.finish()
+
+
+@scenario
+def generic_broken_enumerable_host():
+    c = _GenericScenario()
+    S, tt, g, r = c.S, c.tt, c.g, c.results
+    r["wrap"] = c.chain(tt.gn_wrap, g._IterableWrapper_62BB5C86, c.collection("Standin.C"))
+    inner = c.collection("System.Collections.Generic.List`1[%s]" % c.COORDINATE)
+    outer = tt.gn_new_collection("Standin.Outer", [], [inner])
+    S.release(inner)
+    it = tt.gn_wrap(g._IterWrapper_9DFEBCC6, outer)
+    r["list_element"] = c.chain(next, it)
+    r["converter_list"] = tt.gn_convert("iterable", "62BB5C86", [1])[0]
+    coordinate_enumerable = tt.gn_wrap(g._IterWrapper_62BB5C86, c.collection("Standin.C", ["c"]))
+    (item,) = list(coordinate_enumerable)
+    r["converter_object"] = c.chain(tt.gn_convert, "iterable", "62BB5C86", item)
+    del it, item, coordinate_enumerable
+    c.finish()
+
+
+@scenario
+def generic_broken_element_type():
+    c = _GenericScenario()
+    tt, g, r = c.tt, c.g, c.results
+    it = tt.gn_wrap(g._IterWrapper_77F1A941,
+                    c.collection("Standin.F", ["a", "b"], element="Zorvik.Gis.Feature", struct=False))
+    r["first"] = c.chain(next, it)
+    r["second"] = c.chain(next, it)
+    r["end"] = c.chain(next, it)
+    del it
+    c.finish()
+
+
+@scenario
+def generic_converter_of_a_broken_host(hash_):
+    c = _GenericScenario()
+    tt, g, r = c.tt, c.g, c.results
+    seq = tt.gn_wrap(g._IterableWrapper_62BB5C86, c.collection("Standin.C"))
+    r["object"] = c.chain(tt.gn_convert, "iterable", hash_, seq)
+    r["list"] = tt.gn_convert("iterable", hash_, [1])[0]
+    r["none"] = tt.gn_convert("iterable", hash_, None)
+    del seq
+    c.finish()
+
+
+if __name__ == "__main__":
+    SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])
