@@ -60,7 +60,7 @@ struct PyWrpTypeSpec {
   newfunc tp_new = nullptr;
 };
 
-// A static (not heap) type object; every field the spec does not cover is zero.
+// A static (not heap) type object; every field the PyWrpTypeSpec does not cover is zero.
 constexpr PyTypeObject fn_wrapper_type(const PyWrpTypeSpec& spec) {
   PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
   type.tp_name = spec.tp_name;
