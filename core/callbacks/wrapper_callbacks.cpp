@@ -234,16 +234,8 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t
     return 0;
   }
 #endif
-  PyRef encoded = PyRef::steal(PyUnicode_AsUTF16String(str));
-  if (!encoded) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
-    return 0;
-  }
-  if (!PyBytes_Check(encoded.get())) {
-    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
-                 Py_TYPE(encoded.get())->tp_name);
-    return 0;
-  }
+  PyRef encoded = PyRef::steal(fn_utf16_bytes_of(str));
+  if (!encoded) return 0;
   Py_ssize_t size = PyBytes_GET_SIZE(encoded.get());
   if ((size - 2) / 2 > INT32_MAX) {
     PyErr_Format(PyExc_OverflowError, "the value of 'length' (%zi) is out of the INT32 range", (size - 2) / 2);

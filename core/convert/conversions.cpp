@@ -117,6 +117,20 @@ int PyShLong_Check(PyObject* obj) {
   return PyObject_IsInstance(reinterpret_cast<PyObject*>(Py_TYPE(obj)), meta.get());
 }
 
+PyObject* fn_utf16_bytes_of(PyObject* str) {
+  PyRef encoded = PyRef::steal(PyUnicode_AsUTF16String(str));
+  if (!encoded) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
+    return nullptr;
+  }
+  if (!PyBytes_Check(encoded.get())) {
+    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
+                 Py_TYPE(encoded.get())->tp_name);
+    return nullptr;
+  }
+  return encoded.release();
+}
+
 int fn_is_instance_of_imported(PyObject* obj, const char* module, PyObject* name) {
   PyRef type = PyRef::steal(PyShImport_ImportType(module, name));
   if (!type) return -1;
@@ -282,16 +296,8 @@ int fn_conv_py_string_to_clr_char(PyObject* obj, void* target) {
     return 0;
   }
   if (!ready_or_raise(obj)) return 0;
-  PyRef encoded = PyRef::steal(PyUnicode_AsUTF16String(obj));
-  if (!encoded) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "cannot convert unicode object to byte string");
-    return 0;
-  }
-  if (!PyBytes_Check(encoded.get())) {
-    PyErr_Format(PyExc_TypeError, "converted string must be bytes-like object, not '%s'",
-                 Py_TYPE(encoded.get())->tp_name);
-    return 0;
-  }
+  PyRef encoded = PyRef::steal(fn_utf16_bytes_of(obj));
+  if (!encoded) return 0;
   if (PyBytes_GET_SIZE(encoded.get()) != 4) {
     PyErr_SetString(PyExc_TypeError, "string must contain one UTF-16 code unit");
     return 0;

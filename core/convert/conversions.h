@@ -75,6 +75,10 @@ class PyInterimArgBuilder {
 int PyShLong_Check(PyObject* obj);
 // 1 when `obj` is an instance of `module`.`name`, 0 when not, -1 with an exception.
 int fn_is_instance_of_imported(PyObject* obj, const char* module, PyObject* name);
+
+// The UTF-16 encoding of a ready str (with its byte-order mark) as bytes: a new reference, or null
+// with TypeError when the codec fails or gives something else than bytes.
+PyObject* fn_utf16_bytes_of(PyObject* str);
 bool PyShlObject_HasLength(PyObject* obj);
 bool PyShlObject_HasIter(PyObject* obj);
 // True, with TypeError set, when `count` lies outside [min, max]; `name` may be null.
