@@ -65,9 +65,8 @@ def _wrap_comment(indent, body, width):
     return lines
 
 
-def _scan(line):
-    """Brackets outside string and character literals: a list of (open, close, depth, commas)."""
-    pairs, stack = [], []
+def _code_positions(line):
+    """Indices of the characters of `line` outside string and character literals."""
     quote = None
     i = 0
     while i < len(line):
@@ -79,7 +78,17 @@ def _scan(line):
                 quote = None
         elif ch in "\"'":
             quote = ch
-        elif ch == "/" and line.startswith("//", i):
+        else:
+            yield i
+        i += 1
+
+
+def _scan(line):
+    """Brackets outside string and character literals: a list of (open, close, depth, commas)."""
+    pairs, stack = [], []
+    for i in _code_positions(line):
+        ch = line[i]
+        if ch == "/" and line.startswith("//", i):
             break
         elif ch in OPENERS and (ch != "<" or (i > 0 and (line[i - 1].isalnum() or line[i - 1] == "_"))):
             stack.append([ch, i, []])
@@ -91,7 +100,6 @@ def _scan(line):
                 pairs.append((start, i, len(stack), commas))
         elif ch == "," and stack:
             stack[-1][2].append(i)
-        i += 1
     return pairs
 
 
@@ -121,21 +129,10 @@ def _wrap_list(line, indent, width):
 
 
 def _wrap_assignment(line, indent):
-    quote = None
-    i = 0
-    while i < len(line):
-        ch = line[i]
-        if quote:
-            if ch == "\\":
-                i += 1
-            elif ch == quote:
-                quote = None
-        elif ch in "\"'":
-            quote = ch
-        elif line.startswith(" = ", i):
+    for i in _code_positions(line):
+        if line.startswith(" = ", i):
             rest = line[i + 3:]
             return [line[:i + 2], " " * (indent + CONTINUATION) + rest] if rest else None
-        i += 1
     return None
 
 
