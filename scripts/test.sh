@@ -53,5 +53,5 @@ asan=$(g++ -print-file-name=libasan.so)
 ubsan=$(g++ -print-file-name=libubsan.so)
 run_ctest "$root/build-asan"
 ZORVIK_BUILD_DIR="$root/build-asan" env LD_PRELOAD="$asan:$ubsan" \
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$python" "${pytest[@]}" "${parallel[@]}" tests/python

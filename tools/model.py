@@ -142,6 +142,47 @@ class Namespace:
 
 # ---- generic instantiations -------------------------------------------------------------------
 
+# Method flags of the generic surfaces: METH_O, METH_VARARGS, METH_VARARGS|METH_KEYWORDS, METH_NOARGS.
+METHOD_FLAGS = ("O", "V", "VK", "N")
+# Kind fragments whose functions a surface table may name.
+SURFACE_FRAGMENTS = ("list", "ilist", "icol", "array", "irolist", "irocol")
+# Slots of PySequenceMethods and PyMappingMethods, in struct order.
+SEQUENCE_SLOTS = ("sq_length", "sq_concat", "sq_repeat", "sq_item", "sq_ass_item", "sq_contains", "sq_inplace_concat",
+                  "sq_inplace_repeat")
+MAPPING_SLOTS = ("mp_length", "mp_subscript", "mp_ass_subscript")
+SURFACE_KEYS = ("methods", "sequence", "mapping", "length")
+# Function of each slot, wrpPygn_bltp_<H>_<fragment>_<function>; the mapping length slot holds the
+# sequence length function.
+SLOT_FUNCTIONS = {"sq_length": "sq_length", "sq_concat": "sq_concat", "sq_repeat": "sq_repeat", "sq_item": "sq_item",
+                  "sq_ass_item": "sq_ssitem", "sq_contains": "sq_contains", "sq_inplace_concat": "sq_inplace_concat",
+                  "sq_inplace_repeat": "sq_inplace_repeat", "mp_length": "sq_length", "mp_subscript": "mp_subscript",
+                  "mp_ass_subscript": "mp_ssubscript"}
+# Argument converter families by converters key, and the kind whose host each consults.
+CONVERTER_KINDS = collections.OrderedDict([("iterable", "Iterable"), ("list", "List"), ("icol", "ICol"),
+                                           ("array", "Array"), ("irolist", "IRoList")])
+# exports: hashes whose read-only list functions (with the read-only collection length pair) and
+# whose full read-only collection functions are exported; irocol_members: hashes that have the full
+# read-only collection functions at all (every other read-only collection host has the length pair).
+EXPORT_KEYS = ("irolist", "irocol", "irocol_members")
+
+
+def _fragment(value, where):
+    if value not in SURFACE_FRAGMENTS:
+        raise ModelError("%s: unknown fragment %r" % (where, value))
+    return value
+
+
+def _slots(table, known, where):
+    if not isinstance(table, dict):
+        raise ModelError("%s: expected an object of slots" % where)
+    slots = collections.OrderedDict()
+    for slot, fragment in table.items():
+        if slot not in known:
+            raise ModelError("%s: unknown slot %r" % (where, slot))
+        slots[slot] = _fragment(fragment, "%s %s" % (where, slot))
+    return slots
+
+
 class Kind:
     def __init__(self, entry, casts, model):
         self.name = entry["kind"]
@@ -157,10 +198,53 @@ class Kind:
         self.joined = bool(entry["joined"])
         self.cast_delegates = list(casts["class" if self.class_kind else "interface"])
         self.model = model
+        self._load_surface(entry)
+
+    def _load_surface(self, entry):
+        """The tables of a kind with a generated surface; kinds without one have none of the keys
+        (methods and sequence empty, mapping and length None)."""
+        where = "generic.json: kind %s" % self.name
+        present = [k for k in SURFACE_KEYS if k in entry]
+        self.has_surface = bool(present)
+        self.methods = []
+        self.sequence = collections.OrderedDict()
+        self.mapping = None
+        self.length = None
+        if not present:
+            return
+        for key in SURFACE_KEYS:
+            _require(entry, key, where)
+        for row in entry["methods"]:
+            if not isinstance(row, list) or len(row) != 3:
+                raise ModelError("%s: method entry %r is not [name, flags, fragment]" % (where, row))
+            name, flags, fragment = row
+            if flags not in METHOD_FLAGS:
+                raise ModelError("%s: method %s: unknown flags %r" % (where, name, flags))
+            self.methods.append((name, flags, _fragment(fragment, "%s: method %s" % (where, name))))
+        self.sequence = _slots(entry["sequence"], SEQUENCE_SLOTS, where + " sequence")
+        if entry["mapping"] is not None:
+            self.mapping = _slots(entry["mapping"], MAPPING_SLOTS, where + " mapping")
+        self.length = _fragment(entry["length"], where + " length")
 
     @property
     def delegates(self):
         return self.data_delegates + self.cast_delegates
+
+    def functions(self):
+        """The surface functions the tables name, by fragment, each once: the length getter, the
+        sequence slots, the mapping slots, then the methods."""
+        named = []
+        if self.length is not None:
+            named.append((self.length, "length"))
+        named += [(f, SLOT_FUNCTIONS[slot]) for slot, f in self.sequence.items()]
+        named += [(f, SLOT_FUNCTIONS[slot]) for slot, f in (self.mapping or {}).items()]
+        named += [(f, name) for name, _, f in self.methods]
+        functions = collections.OrderedDict()
+        for fragment, name in named:
+            names = functions.setdefault(fragment, [])
+            if name not in names:
+                names.append(name)
+        return functions
 
     def type_name(self, h):
         return "_%sWrapper_%s" % (self.python, h)
@@ -326,6 +410,12 @@ class Model:
         self.extra_interfaces = g["extra_interfaces"]
         self.types = [GenericType(i + 1, name, self) for i, name in enumerate(g["types"])]
         self.converters = g["converters"]
+        unknown = set(self.converters) - set(CONVERTER_KINDS)
+        if unknown:
+            raise ModelError("generic.json: converters of unknown kind %s" % ", ".join(sorted(unknown)))
+        self.exports = _require(g, "exports", "generic.json")
+        if set(self.exports) != set(EXPORT_KEYS):
+            raise ModelError("generic.json: exports must hold exactly %s" % ", ".join(EXPORT_KEYS))
         self.callback_table = [tuple(row) for row in g["callback_table"]]
         self.reduced = g["reduced_hosts"]
         self._build_hosts()
@@ -395,6 +485,12 @@ class Model:
 
     def pyiter_tables(self):
         return [(i, h) for i, (kind, h) in enumerate(self.callback_table) if kind == "pyiter"]
+
+    def list_tables(self):
+        return [(i, h) for i, (kind, h) in enumerate(self.callback_table) if kind == "pylist"]
+
+    def seq_tables(self):
+        return [(i, h) for i, (kind, h) in enumerate(self.callback_table) if kind == "pyseq"]
 
     def iter_hashes(self):
         return [t.hash for t in self.types if t.kind.name == "Iter"]

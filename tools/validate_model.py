@@ -223,13 +223,34 @@ def check_converters(c, m):
     c.count("enumerable argument converters", len(iterable), c.counts["iterable_converters"])
     own = {h for h in iterable if m.generic_type("Iterable", h) is not None}
     c.check(own == set(c.counts["iterable_converters_with_own_type"]), "enumerable converters with their own type: %s" % sorted(own))
-    for kind_key, kind_name in (("iterable", "Iterable"), ("list", "List"), ("icol", "ICol")):
-        for h in m.converters.get(kind_key, []):
+    for kind_key, expected in c.counts["converters_per_kind"].items():
+        hashes = m.converters.get(kind_key, [])
+        c.count("%s argument converters" % kind_key, len(hashes), expected)
+        c.check(len(set(hashes)) == len(hashes), "%s converters: a hash repeats" % kind_key)
+    for kind_key, expected in c.counts["converters_with_own_type"].items():
+        kind_name = model_mod.CONVERTER_KINDS[kind_key]
+        own = {h for h in m.converters.get(kind_key, []) if m.generic_type(kind_name, h) is not None}
+        c.check(own == set(expected), "%s converters with their own type: %s, expected %s"
+                % (kind_key, sorted(own), sorted(expected)))
+    for kind_key, hashes in m.converters.items():
+        kind_name = model_mod.CONVERTER_KINDS[kind_key]
+        for h in hashes:
             host = m.host(kind_name, h)
-            if c.check(host is not None, "%s converter %s: no %s host" % (kind_key, h, kind_name)):
-                c.check("btp_IsAssignable" in host.binds, "%s converter %s: its host does not bind btp_IsAssignable"
-                        % (kind_key, h))
-                c.check(m.state(kind_name, h) is not None, "%s converter %s: no aggregate host state" % (kind_key, h))
+            if not c.check(host is not None, "%s converter %s: no %s host" % (kind_key, h, kind_name)):
+                continue
+            c.check("btp_IsAssignable" in host.binds, "%s converter %s: its host does not bind btp_IsAssignable"
+                    % (kind_key, h))
+            c.check(m.state(kind_name, h) is not None, "%s converter %s: no aggregate host state" % (kind_key, h))
+            if host.variant != "full" and kind_name != "Iterable":
+                c.check(host.converter_only, "%s converter %s: a converter without its own type has a host that "
+                        "binds btp_IsAssignable only" % (kind_key, h))
+    # A host that binds btp_IsAssignable alone serves a converter, or nothing.
+    for host in m.hosts:
+        if host.kind.name == "Iterable" or not host.converter_only:
+            continue
+        keys = [k for k, n in model_mod.CONVERTER_KINDS.items() if n == host.kind.name]
+        c.check(any(host.hash in m.converters.get(k, []) for k in keys),
+                "%s: a reduced host binding btp_IsAssignable serves no converter" % host.name)
 
 
 def check_callbacks(c, m):
@@ -240,18 +261,173 @@ def check_callbacks(c, m):
     c.check(len(set(m.callback_table)) == len(m.callback_table), "a callback table repeats")
     pyiter = m.pyiter_tables()
     c.check([i for i, _ in pyiter] == c.counts["pyiter_positions"], "pyiter positions: %s" % [i for i, _ in pyiter])
-    hashes = {h for _, h in pyiter}
-    expected = set(m.converters.get("iterable", [])) | set(c.counts["readonly_list_converter_hashes"]) | {c.counts["axis_hash"]}
-    c.check(hashes == expected, "pyiter element hashes differ by %s" % sorted(hashes ^ expected))
-    for _, h in pyiter:
+    axis = {c.counts["axis_hash"]}
+    conv = {k: set(m.converters.get(k, [])) for k in model_mod.CONVERTER_KINDS}
+    # Python-held arguments: iterators for the enumerable and read-only list converters, lists for
+    # the List and array converters, sequences for the List, array and read-only list converters.
+    derived = {"pyiter": conv["iterable"] | conv["irolist"] | axis, "pylist": conv["list"] | conv["array"] | axis,
+               "pyseq": conv["list"] | conv["array"] | conv["irolist"] | axis}
+    tables = {"pyiter": pyiter, "pylist": m.list_tables(), "pyseq": m.seq_tables()}
+    for kind, rows in tables.items():
+        hashes = {h for _, h in rows}
+        c.check(hashes == derived[kind], "%s element hashes differ by %s" % (kind, sorted(hashes ^ derived[kind])))
+        for _, h in rows:
+            check_table_element(c, m, kind, h)
+    # The sequence tables close the table, in the order the hashes first appear before them.
+    seq = tables["pyseq"]
+    first = [row for row in m.callback_table if row[0] != "pyseq"]
+    c.check([i for i, _ in seq] == list(range(len(first), len(m.callback_table))),
+            "pyseq tables do not close the callback table")
+    order = []
+    for _, h in first:
+        if h not in order:
+            order.append(h)
+    seq_hashes = [h for _, h in seq]
+    c.check(seq_hashes == [h for h in order if h in seq_hashes],
+            "pyseq tables not in the hash order of the tables before them")
+    position = {row: i for i, row in enumerate(m.callback_table)}
+    for _, h in tables["pylist"]:
+        if ("pyiter", h) in position:
+            iter_first = position[("pyiter", h)] < position[("pylist", h)]
+            c.check(iter_first == (h in c.counts["iter_table_before_list_table"]),
+                    "callback tables of %s: %s table before the %s table" % (
+                        h, *(("pyiter", "pylist") if iter_first else ("pylist", "pyiter"))))
+
+
+def check_table_element(c, m, kind, h):
+    e = m.elements.get(h)
+    if not c.check(e is not None, "%s table %s: unknown element hash" % (kind, h)):
+        return
+    c.check(bool(e.arg_converter), "%s table %s: element %s has no argument converter" % (kind, h, e.display))
+    if e.nested:
+        kind_key = m.kinds[e.nested["kind"]].fragment
+        c.check(e.nested["hash"] in m.converters.get(kind_key, []),
+                "%s table %s: the %s converter of %s is not in the model" % (kind, h, kind_key, e.nested["hash"]))
+
+
+def surface_hosts(m, kind):
+    """Hosts that carry the surface functions of their kind: those that bind its data delegates."""
+    return [h for h in m.hosts if h.kind is kind and h.variant in ("full", "data")]
+
+
+def check_surfaces(c, m):
+    expected = c.counts["surfaces"]
+    flags = c.counts["method_flags"]
+    by_fragment = m.kinds_by_fragment()
+    surfaced = [k for k in m.kinds.values() if k.has_surface]
+    c.check([k.name for k in surfaced] == list(expected), "kinds with surfaces: %s, expected %s"
+            % ([k.name for k in surfaced], list(expected)))
+    for k in surfaced:
+        want = expected.get(k.name)
+        if want is None:
+            continue
+        where = "kind %s" % k.name
+        c.count("%s method entries" % k.name, c.counts["cast_method_entries"] + len(k.methods),
+                c.counts["method_entries"][k.name])
+        names = [name for name, _, _ in k.methods]
+        c.check(names == want["methods"], "%s: methods %s, expected %s" % (where, names, want["methods"]))
+        c.check(list(k.sequence) == want["sequence"], "%s: sequence slots %s, expected %s"
+                % (where, list(k.sequence), want["sequence"]))
+        c.check(list(k.sequence) == [s for s in model_mod.SEQUENCE_SLOTS if s in k.sequence],
+                "%s: sequence slots not in table order" % where)
+        mapping = None if k.mapping is None else list(k.mapping)
+        c.check(mapping == want["mapping"], "%s: mapping slots %s, expected %s" % (where, mapping, want["mapping"]))
+        if mapping:
+            c.check(mapping == [s for s in model_mod.MAPPING_SLOTS if s in k.mapping],
+                    "%s: mapping slots not in table order" % where)
+            c.check(k.mapping.get("mp_length") == k.sequence.get("sq_length"),
+                    "%s: the mapping length is not the sequence length function" % where)
+        # Every entry names the kind's own functions, except those it takes from a kind of its chain.
+        entries = [(n, f) for n, _, f in k.methods] + list(k.sequence.items()) + list((k.mapping or {}).items())
+        entries.append(("length", k.length))
+        borrowed = {n: f for n, f in entries if f != k.fragment}
+        c.check(borrowed == want["borrowed"], "%s: entries of other kinds' functions %s, expected %s"
+                % (where, borrowed, want["borrowed"]))
+        for n, f in borrowed.items():
+            c.check(f in k.chain, "%s: %s takes a %s function, which is not in its chain" % (where, n, f))
+        for name, flag, _ in k.methods:
+            c.check(flags.get(name) == flag, "%s: method %s has flags %s, expected %s"
+                    % (where, name, flag, flags.get(name)))
+        functions = {f: len(v) for f, v in k.functions().items()}
+        c.check(functions == c.counts["surface_functions"][k.name], "%s: surface functions %s, expected %s"
+                % (where, functions, c.counts["surface_functions"][k.name]))
+        # Each host carrying the surface needs the borrowed functions of its own hash.
+        for host in surface_hosts(m, k):
+            for f in sorted(set(borrowed.values())):
+                other = m.host(by_fragment[f].name, host.hash) if f in by_fragment else None
+                c.check(other is not None and other.variant in ("full", "data"),
+                        "%s: takes %s functions, but no %s host binds the data delegates" % (host.name, f, f))
+    if "List" in m.kinds:
+        members = [f for f in m.kinds["List"].functions().get("list", [])
+                   if f not in c.counts["list_indexing_functions"]]
+        c.count("List members beside indexing", len(members), c.counts["list_members"])
+    for kind_name, want in c.counts["surface_instances"].items():
+        hosts = surface_hosts(m, m.kinds[kind_name])
+        typed = sum(1 for h in hosts if m.generic_type(kind_name, h.hash) is not None)
+        c.count("%s surfaces with a generic type" % kind_name, typed, want["with_type"])
+        c.count("%s surfaces without a generic type" % kind_name, len(hosts) - typed, want["without_type"])
+
+
+def check_exports(c, m):
+    want = c.counts["exports"]
+    for key in model_mod.EXPORT_KEYS:
+        got = m.exports.get(key, [])
+        c.check(len(set(got)) == len(got), "exports %s: a hash repeats" % key)
+        c.check(set(got) == set(want[key]), "exports %s: %s, expected %s" % (key, sorted(got), sorted(want[key])))
+    irolist = set(m.exports.get("irolist", []))
+    irocol = set(m.exports.get("irocol", []))
+    members = set(m.exports.get("irocol_members", []))
+    private = members - irocol
+    c.check(private == set(want["irocol_private"]), "read-only collection surfaces kept private: %s" % sorted(private))
+    c.check(irocol <= members, "exported read-only collection surfaces outside the members: %s"
+            % sorted(irocol - members))
+    if "IRoList" not in m.kinds or "IRoCol" not in m.kinds:
+        return
+    rolist = {h.hash: h for h in surface_hosts(m, m.kinds["IRoList"])}
+    rocol = {h.hash: h for h in surface_hosts(m, m.kinds["IRoCol"])}
+    for h in sorted(irolist - set(rolist)):
+        c.errors.append("exports irolist %s: no IRoList host binds the data delegates" % h)
+    for h in sorted(members - set(rocol)):
+        c.errors.append("exports irocol_members %s: no IRoCol host binds the data delegates" % h)
+    for t in m.types:
+        if t.kind.name == "IRoCol":
+            c.check(t.hash in members, "%s: its type places the whole surface, but %s is no irocol member"
+                    % (t.name, t.hash))
+    # A data-only host serves a generic type of another kind, or exported functions.
+    borrowers = collections.defaultdict(set)
+    for k in m.kinds.values():
+        for f in k.functions():
+            if f != k.fragment:
+                borrowers[f] |= {h.hash for h in surface_hosts(m, k)}
+    for host in m.hosts:
+        if host.variant != "data" or not host.kind.has_surface:
+            continue
+        used = host.hash in borrowers[host.kind.fragment]
+        if host.kind.name == "IRoList":
+            used = used or host.hash in irolist
+        if host.kind.name == "IRoCol":
+            used = used or host.hash in members
+        c.check(used, "%s: a data-only host that no type or export uses" % host.name)
+
+
+def check_surface_elements(c, m):
+    kinds = {k.name for k in m.kinds.values() if k.has_surface}
+    hashes = {h.hash for h in m.hosts if h.kind.name in kinds}
+    c.count("element hashes of the collection kinds", len(hashes), c.counts["surface_element_hashes"])
+    cats = collections.Counter(m.elements[h].category for h in hashes if h in m.elements)
+    c.check(dict(cats) == c.counts["surface_element_categories"], "element categories of the collection kinds: %s"
+            % dict(sorted(cats.items(), key=str)))
+    # A nested element travels through the converter of its inner generic type.
+    for h in sorted(hashes):
         e = m.elements.get(h)
-        if c.check(e is not None, "pyiter table %s: unknown element hash" % h):
-            conv = e.arg_converter
-            c.check(bool(conv), "pyiter table %s: element %s has no argument converter" % (h, e.display))
-            if e.nested:
-                kind_key = m.kinds[e.nested["kind"]].fragment
-                c.check(e.nested["hash"] in m.converters.get(kind_key, []),
-                        "pyiter table %s: the %s converter of %s is not in the model" % (h, kind_key, e.nested["hash"]))
+        if e is not None and e.nested:
+            kind_key = m.kinds[e.nested["kind"]].fragment
+            c.check(e.nested["hash"] in m.converters.get(kind_key, []),
+                    "element %s: the %s converter of %s is not in the model" % (h, kind_key, e.nested["hash"]))
+    for kind_name, want in c.counts["surface_type_categories"].items():
+        got = collections.Counter(m.elements[t.hash].category for t in m.types
+                                  if t.kind.name == kind_name and t.hash in m.elements)
+        c.check(dict(got) == want, "element categories of the %s types: %s, expected %s" % (kind_name, dict(got), want))
 
 
 def validate(m, counts):
@@ -265,6 +441,9 @@ def validate(m, counts):
     check_states(c, m)
     check_converters(c, m)
     check_callbacks(c, m)
+    check_surfaces(c, m)
+    check_exports(c, m)
+    check_surface_elements(c, m)
     return c.errors
 
 

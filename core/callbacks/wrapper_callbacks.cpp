@@ -5,10 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
-
 #include "core/convert/conversions.h"
 #include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
@@ -46,13 +42,8 @@ PyObject* call_method_one(PyObject* obj, PyObject* name, PyObject* arg) {
 // interpreter runs again outside the read (a pending call). Lists and tuples are noted as well:
 // those noted above the current frame are the nesting depth of the read.
 //
-// Per thread, entries are in the order of their frames, outermost first. Guarded by the GIL.
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(_AddressOfReturnAddress())
-#else
-#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(__builtin_frame_address(0))
-#endif
+// Per thread, entries are in the order of their frames, outermost first. Guarded by the GIL. The
+// generic list and sequence callbacks (core/families/generic_callbacks.h) use the same records.
 
 constexpr const char kNestedReadWhere[] = " while .NET reads nested Python lists";
 
@@ -101,14 +92,6 @@ int settle_read_items(PyThreadState* thread, uintptr_t frame) {
   }
 }
 
-// Notes an item handed out by the callback at `frame`: `held` (a reference, or null) is kept until
-// its record is read; `nests` marks a list or tuple whose items .NET reads next.
-void note_read_item(PyThreadState* thread, uintptr_t frame, int depth, PyObject* held, bool nests) {
-  if (held == nullptr && !nests) return;
-  read_items().push_back(ReadItem{held, thread, frame, nests ? depth + 1 : depth});
-  if (held != nullptr) schedule_read_flush();
-}
-
 // Runs when the interpreter runs again: this thread's items above its current frame belong to a
 // read still going on (Python code run by one of its callbacks) and stay; the rest, and those of
 // other threads, are released.
@@ -131,18 +114,6 @@ void schedule_read_flush() {
   if (!read_flush_scheduled && Py_AddPendingCall(flush_read_items, nullptr) == 0) read_flush_scheduled = true;
 }
 
-// Entered by the list and sequence read callbacks: the nesting depth of the read must stay within
-// the recursion limit. The depth, or -1 with RecursionError.
-int enter_nested_read(PyThreadState* thread, uintptr_t frame) {
-  const int depth = settle_read_items(thread, frame);
-  if (depth >= Py_GetRecursionLimit()) {
-    PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", kNestedReadWhere);
-    return -1;
-  }
-  if (Py_EnterRecursiveCall(kNestedReadWhere)) return -1;
-  return depth;
-}
-
 bool is_handle_kind(const VariantArg* arg) { return arg->kind == 1 || arg->kind == 2; }
 bool is_nesting_kind(const VariantArg* arg) { return arg->kind == 15 || arg->kind == 16; }
 
@@ -157,6 +128,24 @@ PyObject* held_wrapper(PyObject* item) {
 }
 
 }  // namespace
+
+// ---- items handed out by the list and sequence read callbacks ----
+
+int fn_enter_nested_read(PyThreadState* thread, uintptr_t frame) {
+  const int depth = settle_read_items(thread, frame);
+  if (depth >= Py_GetRecursionLimit()) {
+    PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", kNestedReadWhere);
+    return -1;
+  }
+  if (Py_EnterRecursiveCall(kNestedReadWhere)) return -1;
+  return depth;
+}
+
+void fn_note_read_item(PyThreadState* thread, uintptr_t frame, int depth, PyObject* held, bool nests) {
+  if (held == nullptr && !nests) return;
+  read_items().push_back(ReadItem{held, thread, frame, nests ? depth + 1 : depth});
+  if (held != nullptr) schedule_read_flush();
+}
 
 // ---- buffers ----
 
@@ -252,7 +241,7 @@ int32_t fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t
 int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* arg) {
   PyThreadState* thread = PyThreadState_Get();
   const uintptr_t frame = ZORVIK_FRAME_ADDRESS();
-  const int depth = enter_nested_read(thread, frame);
+  const int depth = fn_enter_nested_read(thread, frame);
   if (depth < 0) return -1;
   int32_t status = 0;
   // The record borrows the item, and the conversion may run code that changes the list.
@@ -265,7 +254,7 @@ int32_t fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* arg) {
       status = -1;
     } else {
       PyObject* held = is_handle_kind(arg) ? held_wrapper(item.release()) : item.release();
-      note_read_item(thread, frame, depth, held, is_nesting_kind(arg));
+      fn_note_read_item(thread, frame, depth, held, is_nesting_kind(arg));
     }
   }
   Py_LeaveRecursiveCall();
@@ -341,7 +330,7 @@ PyObject* fn_clbk_olist_write_clr_array(void* handle) {
 int32_t fn_clbk_oseq_get_item(PyObject* seq, int32_t index, VariantArg* arg) {
   PyThreadState* thread = PyThreadState_Get();
   const uintptr_t frame = ZORVIK_FRAME_ADDRESS();
-  const int depth = enter_nested_read(thread, frame);
+  const int depth = fn_enter_nested_read(thread, frame);
   if (depth < 0) return -1;
   int32_t status = 0;
   PyRef item = PyRef::steal(PySequence_GetItem(seq, index));
@@ -350,10 +339,10 @@ int32_t fn_clbk_oseq_get_item(PyObject* seq, int32_t index, VariantArg* arg) {
   } else if (!fn_conv_py_variant_to_clr_variant(item.get(), arg)) {
     status = -1;
   } else if (is_handle_kind(arg)) {
-    note_read_item(thread, frame, depth, held_wrapper(item.release()), false);
+    fn_note_read_item(thread, frame, depth, held_wrapper(item.release()), false);
   } else {
     (void)item.release();  // .NET owns the item
-    note_read_item(thread, frame, depth, nullptr, is_nesting_kind(arg));
+    fn_note_read_item(thread, frame, depth, nullptr, is_nesting_kind(arg));
   }
   Py_LeaveRecursiveCall();
   return status;

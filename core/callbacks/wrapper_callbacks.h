@@ -8,9 +8,32 @@
 
 #include <cstdint>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 #include "abi/clr_records.h"
 
 namespace zorvik {
+
+// ---- items handed out by the list and sequence read callbacks (see wrapper_callbacks.cpp) ----
+
+// The frame of the callback that .NET called: taken in that function (or in one inlined into it),
+// so that callbacks called from the same .NET frame compare equal.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(_AddressOfReturnAddress())
+#else
+#define ZORVIK_FRAME_ADDRESS() reinterpret_cast<uintptr_t>(__builtin_frame_address(0))
+#endif
+
+// Entered by a read callback at `frame`: releases the items handed out at that frame or deeper and
+// bounds the nesting depth by the recursion limit. The depth of the list or tuple being read (the
+// callback then ends with Py_LeaveRecursiveCall), or -1 with RecursionError.
+int fn_enter_nested_read(PyThreadState* thread, uintptr_t frame);
+// Notes an item handed out by the read callback at `frame`: `held` (a reference, taken over, or
+// null) is kept until .NET has read the item's record; `nests` marks a list or tuple whose items
+// .NET reads next.
+void fn_note_read_item(PyThreadState* thread, uintptr_t frame, int depth, PyObject* held, bool nests);
 
 // Buffers
 int32_t fn_get_sizeof_py_byffer();

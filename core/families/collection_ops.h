@@ -73,8 +73,14 @@ struct PyWrpHostSequenceOps : PyWrpObjectElementOps {
   static int32_t get_item(PyObject* self, int32_t i, PyObject** out) {
     return host()->sq_get_item(handle_of(self), i, out);
   }
+  // Failure is told only by the error state: what came back with an error is released.
   static PyObject* get_item_no_check(PyObject* self, int32_t i) {
-    return host()->sq_get_item_no_check(handle_of(self), i);
+    PyObject* item = host()->sq_get_item_no_check(handle_of(self), i);
+    if (PyErr_Occurred()) {
+      Py_XDECREF(item);
+      return nullptr;
+    }
+    return item;
   }
   static int32_t set_item(PyObject* self, int32_t i, Arg* v) { return host()->sq_set_item(handle_of(self), i, v); }
   static void set_item_no_check(PyObject* self, int32_t i, Arg* v) {

@@ -25,7 +25,9 @@ inline int fn_cant_build(const char* name, PyObject* obj) {
 template <class Host, PyWrpHostStateFn State>
 int fn_accept_assignable(PyObject* obj, const VariantArg& record, VariantArg* arg, const char* name) {
   if (State().raise_if_not_valid()) return 0;
-  if (Host::get_instance()->btp_is_assignable(&record) == 0) return fn_cant_build(name, obj);
+  const bool assignable = Host::get_instance()->btp_is_assignable(&record) != 0;
+  if (PyErr_Occurred()) return 0;
+  if (!assignable) return fn_cant_build(name, obj);
   *arg = record;
   return 1;
 }
@@ -46,7 +48,9 @@ int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
   void* handle = nullptr;
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_is_assignable(handle) != 0) {
+    const bool assignable = Host::get_instance()->btp_is_assignable(handle) != 0;
+    if (PyErr_Occurred()) return 0;
+    if (assignable) {
       *out = handle;
       return 1;
     }

@@ -129,7 +129,7 @@ PyObject* gn_iter_iternext(PyObject* self) {
   if (handle == nullptr) return nullptr;
   typename El::out_type out{};
   const int32_t status = IterHost::get_instance()->move_next(handle, &out);
-  if (status == 0 && !PyErr_Occurred()) return El::result(out);
+  if (status == 0) return El::result(out);
   El::discard(out);
   if (status == 1 && !PyErr_Occurred()) {
     PyErr_SetNone(PyExc_StopIteration);
@@ -163,11 +163,11 @@ int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
   return fn_cant_build("IEnumerable", obj);
 }
 
-// List<T>: None; the own list type or a subtype (`Own` null for a converter-only host); another
+// List<T> and T[]: None; the own type or a subtype (`Own` null for a converter-only host); another
 // reference-type wrapper that .NET reports assignable; a Python list (kind 2); another sized
-// sequence (kind 3).
+// sequence (kind 3). TypeError "can't build <name> value from '...'" otherwise.
 template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
-int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
+int gn_convert_class_collection(PyObject* obj, void* target, const char* name) {
   VariantArg* arg = static_cast<VariantArg*>(target);
   if (obj == Py_None) {
     fn_set_variant(arg, 0, nullptr);
@@ -182,19 +182,25 @@ int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
   void* handle = nullptr;
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (State().raise_if_not_valid()) return 0;
-    if (Host::get_instance()->btp_is_assignable(handle) != 0) {
+    const bool assignable = Host::get_instance()->btp_is_assignable(handle) != 0;
+    if (PyErr_Occurred()) return 0;
+    if (assignable) {
       fn_set_variant(arg, 0, handle);
       return 1;
     }
   } else if (PyList_Check(obj)) {
     fn_set_variant(arg, 2, obj);
     return 1;
-  } else if (PySequence_Check(obj) && Py_TYPE(obj)->tp_as_sequence != nullptr &&
-             Py_TYPE(obj)->tp_as_sequence->sq_length != nullptr) {
+  } else if (fn_seq_is_sized_sequence(obj)) {
     fn_set_variant(arg, 3, obj);
     return 1;
   }
-  return fn_cant_build("List", obj);
+  return fn_cant_build(name, obj);
+}
+
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
+int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
+  return gn_convert_class_collection<Host, State, Own>(obj, target, "List");
 }
 
 // ICollection<T>: None; any wrapped .NET object that .NET reports assignable; a Python list

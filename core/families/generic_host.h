@@ -102,36 +102,55 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
   }
 
   // ---- sequences (the handle is the instance's .NET handle) ----
+  // An element travels as the record its category gives (E: a handle or number by value, else a
+  // record's address); a read writes the out record Out, or returns it (R) when the category's
+  // "SqGetItemNoCheck" returns the element.
   int32_t sq_length(void* h) const { return delegate<slot_of("SqLength"), int32_t(void*)>()(h); }
-  int32_t sq_contains(void* h, VariantArg* v) const {
-    return delegate<slot_of("SqContains"), int32_t(void*, VariantArg*)>()(h, v);
+  template <class E>
+  int32_t sq_contains(void* h, E v) const {
+    return delegate<slot_of("SqContains"), int32_t(void*, E)>()(h, v);
   }
-  int32_t count_of(void* h, VariantArg* v) const {
-    return delegate<slot_of("CountOf"), int32_t(void*, VariantArg*)>()(h, v);
+  template <class E>
+  int32_t count_of(void* h, E v) const {
+    return delegate<slot_of("CountOf"), int32_t(void*, E)>()(h, v);
   }
-  int32_t sq_get_item(void* h, int32_t i, PyObject** out) const {
-    return delegate<slot_of("SqGetItem"), int32_t(void*, int32_t, PyObject**)>()(h, i, out);
+  template <class Out>
+  int32_t sq_get_item(void* h, int32_t i, Out* out) const {
+    return delegate<slot_of("SqGetItem"), int32_t(void*, int32_t, Out*)>()(h, i, out);
   }
-  PyObject* sq_get_item_no_check(void* h, int32_t i) const {
-    return delegate<slot_of("SqGetItemNoCheck"), PyObject*(void*, int32_t)>()(h, i);
+  template <class R = PyObject*>
+  R sq_get_item_no_check(void* h, int32_t i) const {
+    return delegate<slot_of("SqGetItemNoCheck"), R(void*, int32_t)>()(h, i);
   }
-  int32_t sq_set_item(void* h, int32_t i, VariantArg* v) const {
-    return delegate<slot_of("SqSetItem"), int32_t(void*, int32_t, VariantArg*)>()(h, i, v);
+  template <class Out>
+  int32_t sq_get_item_no_check_into(void* h, int32_t i, Out* out) const {
+    return delegate<slot_of("SqGetItemNoCheck"), int32_t(void*, int32_t, Out*)>()(h, i, out);
+  }
+  template <class E>
+  int32_t sq_set_item(void* h, int32_t i, E v) const {
+    return delegate<slot_of("SqSetItem"), int32_t(void*, int32_t, E)>()(h, i, v);
   }
   // The array kinds bind it as "SqSetItemNoChek".
-  int32_t sq_set_item_no_check(void* h, int32_t i, VariantArg* v) const {
-    return delegate<slot_of("SqSetItemNoCheck", "SqSetItemNoChek"), int32_t(void*, int32_t, VariantArg*)>()(h, i, v);
+  template <class E>
+  int32_t sq_set_item_no_check(void* h, int32_t i, E v) const {
+    return delegate<slot_of("SqSetItemNoCheck", "SqSetItemNoChek"), int32_t(void*, int32_t, E)>()(h, i, v);
   }
-  int32_t add(void* h, VariantArg* v) const { return delegate<slot_of("Add"), int32_t(void*, VariantArg*)>()(h, v); }
-  int32_t insert(void* h, int32_t i, VariantArg* v) const {
-    return delegate<slot_of("Insert"), int32_t(void*, int32_t, VariantArg*)>()(h, i, v);
+  template <class E>
+  int32_t add(void* h, E v) const {
+    return delegate<slot_of("Add"), int32_t(void*, E)>()(h, v);
   }
-  int32_t remove(void* h, VariantArg* v) const {
-    return delegate<slot_of("Remove"), int32_t(void*, VariantArg*)>()(h, v);
+  template <class E>
+  int32_t insert(void* h, int32_t i, E v) const {
+    return delegate<slot_of("Insert"), int32_t(void*, int32_t, E)>()(h, i, v);
+  }
+  template <class E>
+  int32_t remove(void* h, E v) const {
+    return delegate<slot_of("Remove"), int32_t(void*, E)>()(h, v);
   }
   int32_t remove_at(void* h, int32_t i) const { return delegate<slot_of("RemoveAt"), int32_t(void*, int32_t)>()(h, i); }
-  int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) const {
-    return delegate<slot_of("Pop"), int32_t(void*, int32_t, int32_t, PyObject**)>()(h, given, i, out);
+  template <class Out>
+  int32_t pop(void* h, int32_t given, int32_t i, Out* out) const {
+    return delegate<slot_of("Pop"), int32_t(void*, int32_t, int32_t, Out*)>()(h, given, i, out);
   }
   int32_t clear(void* h) const { return delegate<slot_of("Clear"), int32_t(void*)>()(h); }
   int32_t sq_inplace_concat(void* h, VariantArg* src) const {
@@ -151,8 +170,9 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
   int32_t sort(void* h, int32_t reverse) const {
     return delegate<slot_of("Sort"), int32_t(void*, int32_t)>()(h, reverse);
   }
-  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, VariantArg* v) const {
-    using Sig = int32_t(void*, int32_t, int32_t, int32_t, int32_t, VariantArg*);
+  template <class E>
+  int32_t index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop, E v) const {
+    using Sig = int32_t(void*, int32_t, int32_t, int32_t, int32_t, E);
     return delegate<slot_of("IndexBy"), Sig>()(h, start_given, start, stop_given, stop, v);
   }
   int32_t ensure_capacity(void* h, int32_t n) const {

@@ -1,6 +1,7 @@
 #include "core/families/sequence_algorithms.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/object/object_model.h"
 
@@ -58,18 +59,29 @@ Py_ssize_t PyShlSlice_AdjustIndices35(Py_ssize_t length, Py_ssize_t* start, Py_s
 
 constexpr Py_ssize_t kMaxListSize = PY_SSIZE_T_MAX / static_cast<Py_ssize_t>(sizeof(PyObject*));
 
+// The enumeration's count-mismatch text: an Ops' own kModifiedText (a pointer or an array), else
+// the default.
+struct OpsWithoutText {};
+struct OpsWithTextPointer {
+  static constexpr const char* kModifiedText = "the collection was modified during the operation";
+};
+struct OpsWithTextArray {
+  static constexpr char kModifiedText[] = "modified";
+};
+static_assert(std::string_view(seqalg::detail::modified_text<OpsWithoutText>()) ==
+              "argument must be iterable or sequence");
+static_assert(std::string_view(seqalg::detail::modified_text<OpsWithTextPointer>()) ==
+              "the collection was modified during the operation");
+static_assert(std::string_view(seqalg::detail::modified_text<OpsWithTextArray>()) == "modified");
+
 }  // namespace
 
-bool fn_seq_index_out_of_int32(Py_ssize_t i) {
-  if (i >= INT32_MIN && i <= INT32_MAX) return false;
+void fn_seq_raise_index_out_of_int32(Py_ssize_t i) {
   PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", i);
-  return true;
 }
 
-bool fn_seq_count_out_of_int32(Py_ssize_t n) {
-  if (n >= INT32_MIN && n <= INT32_MAX) return false;
+void fn_seq_raise_count_out_of_int32(Py_ssize_t n) {
   PyErr_Format(PyExc_OverflowError, "the value of 'count' (%zi) is out of the INT32 range", n);
-  return true;
 }
 
 int fn_seq_slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* step,
@@ -116,11 +128,6 @@ bool fn_seq_wrapped_clr_arg(PyObject* obj, VariantArg* arg) {
     return true;
   }
   return fn_conv_py_obj_to_clr_gen_not_null_handle(obj, arg);
-}
-
-PyObject* fn_seq_element(PyObject* item) {
-  if (item != nullptr || PyErr_Occurred()) return item;
-  Py_RETURN_NONE;
 }
 
 PyObject* fn_seq_failed() {

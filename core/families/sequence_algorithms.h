@@ -10,7 +10,8 @@
 //   static int convert(PyObject*, void*);    "O&" converter filling an Arg
 //   static Py_ssize_t length(PyObject* self);                             -1 with an error
 //   static int32_t get_item(PyObject* self, int32_t i, PyObject** out);   status 0 / 2 / other
-//   static PyObject* get_item_no_check(PyObject* self, int32_t i);        new reference or null
+//   static PyObject* get_item_no_check(PyObject* self, int32_t i);        new reference; null with an
+//                                            error, or for a null element (None)
 //   static int32_t set_item(PyObject* self, int32_t i, Arg* v);           status 0 / 2 / other
 //   static void set_item_no_check(PyObject* self, int32_t i, Arg* v);     failure: an error set
 //   static int32_t remove_at(PyObject* self, int32_t i);                  status 0 / 2 / other
@@ -31,6 +32,9 @@
 //   static constexpr bool kEnumerating;      + * copy() read elements by enumeration (else by index)
 //   static constexpr PyWrpSliceDeletion kDeletion;
 //   static constexpr bool kEnsureCapacity;   extend() reserves room before adding a known count
+//   static constexpr const char* kModifiedText;  optional: for + * copy() of an enumerating Ops, the
+//                                            ValueError text when self yields more or fewer elements
+//                                            than its length (else "argument must be iterable or sequence")
 //
 // Delegate failures are told by a pending Python error, which the algorithms test after each call.
 // Every algorithm first makes sure self holds a .NET object (fn_clr_self_handle), so an Ops member
@@ -45,6 +49,7 @@
 #include "core/convert/conversions.h"
 #include "core/families/sequence_steps.h"
 #include "core/object/object_model.h"
+#include "core/py/errors.h"
 #include "core/py/ref.h"
 
 namespace zorvik {
@@ -77,9 +82,11 @@ PyObject* sq_item(PyObject* self, Py_ssize_t i) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
   if (fn_seq_index_out_of_int32(i)) return nullptr;
   PyObject* out = nullptr;
+  // Status 0 decides success: out is the element, or null for a null element or a failed
+  // conversion (with its error).
   const int32_t status = Ops::get_item(self, static_cast<int32_t>(i), &out);
+  if (status == 0) return fn_seq_element(out);
   PyRef item = PyRef::steal(out);
-  if (status == 0 && !PyErr_Occurred()) return fn_seq_element(item.release());
   if (status == 2 && !PyErr_Occurred()) {
     PyErr_SetString(PyExc_IndexError, "list index out of range");
     return nullptr;
@@ -135,12 +142,7 @@ inline void bad_key(PyObject* key) {
 // steps pass raw references: an owner returned or passed by value goes through memory.
 template <typename Ops>
 PyObject* item_no_check(PyObject* self, Py_ssize_t i) {
-  PyObject* item = Ops::get_item_no_check(self, static_cast<int32_t>(i));
-  if (PyErr_Occurred()) {
-    Py_XDECREF(item);
-    return nullptr;
-  }
-  return fn_seq_element(item);
+  return fn_seq_element(Ops::get_item_no_check(self, static_cast<int32_t>(i)));
 }
 
 // Stores `item` (its reference taken) at slot i of each of the `copies` runs of `length` slots of
@@ -174,51 +176,54 @@ inline PyRef enumerate_self(PyObject* self) {
   return it;
 }
 
-inline int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
+// The text of the ValueError when the enumeration of self does not yield its length.
+template <typename Ops>
+constexpr const char* modified_text() {
+  if constexpr (requires { Ops::kModifiedText; })
+    return Ops::kModifiedText;
+  else
+    return "argument must be iterable or sequence";
+}
+
+// Repetition: fills `copies` runs of `length` slots from `it`. An element beyond the length fails
+// at once; an enumeration error passes as it is. 0, or -1 with an error.
+template <typename Ops>
+int repeat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
   Py_ssize_t i = 0;
   for (;;) {
     PyRef item = PyRef::steal(PyIter_Next(it));
     if (!item) break;
-    if (i >= length) {
-      PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
+    if (i == length) {
+      PyErr_SetString(PyExc_ValueError, modified_text<Ops>());
       return -1;
     }
-    store_copies(list, i, length, copies, item.release());
-    ++i;
+    store_copies(list, i++, length, copies, item.release());
   }
   if (PyErr_Occurred()) return -1;
   if (i != length) {
-    PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
+    PyErr_SetString(PyExc_ValueError, modified_text<Ops>());
     return -1;
   }
   return 0;
 }
 
-// For an enumerating Ops, the enumerator of self in `it` (null otherwise); false with an error.
+// Concatenation: fills slots [0, length) from `it`; an element beyond the length ends the taking.
+// A count other than the length fails with the ValueError, an enumeration error pending then as
+// its cause. 0, or -1 with an error.
 template <typename Ops>
-bool open_self(PyObject* self, PyRef& it) {
-  if constexpr (Ops::kEnumerating) {
-    it = enumerate_self(self);
-    return static_cast<bool>(it);
-  } else {
-    (void)self;
-    (void)it;
-    return true;
+int concat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length) {
+  Py_ssize_t count = 0;
+  for (;;) {
+    PyRef item = PyRef::steal(PyIter_Next(it));
+    if (!item) break;
+    if (count++ == length) break;
+    PyList_SET_ITEM(list, count - 1, item.release());
   }
-}
-
-// Fills `result` (null: failed allocation, -1) with self's `length` elements `copies` times over,
-// by the enumerator `it` or by index; 0, or -1 with an error.
-template <typename Ops>
-int fill_self(PyObject* self, PyObject* it, PyObject* result, Py_ssize_t length, Py_ssize_t copies) {
-  if (result == nullptr) return -1;
-  if constexpr (Ops::kEnumerating) {
-    (void)self;
-    return fill_by_enumeration(it, result, length, copies);
-  } else {
-    (void)it;
-    return fill_by_index<Ops>(self, result, length, copies);
+  if (count != length) {
+    PyShlErr_ChainOrFormat(PyExc_ValueError, modified_text<Ops>());
+    return -1;
   }
+  return PyErr_Occurred() ? -1 : 0;
 }
 
 // Calls add(item) for each item of iter(s) until one fails; ValueError "argument must be
@@ -298,26 +303,26 @@ int set_one_no_check(PyObject* self, Py_ssize_t index, PyObject* item) {
   return PyErr_Occurred() ? -1 : 0;
 }
 
+// Writes the n items of the tuple `items` to start, start + step, ...; stops at the first failure.
+template <typename Ops>
+int write_items(PyObject* self, Py_ssize_t start, Py_ssize_t step, PyObject* items) {
+  for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(items); ++k)
+    if (set_one_no_check<Ops>(self, start + k * step, PyTuple_GET_ITEM(items, k)) < 0) return -1;
+  return 0;
+}
+
+// The source is read whole before the first write: it may be self, or another view of the same
+// .NET list, and converting an item may run Python code that changes a list.
 template <typename Ops>
 int assign_slice(PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, PyObject* v) {
   if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
-    PyRef fast = PyRef::steal(PySequence_Fast(v, "must assign iterable to extended slice"));
-    if (!fast) return -1;
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(fast.get());
-    if (size != n) {
-      size_mismatch(size, n);
+    PyRef items = PyRef::steal(PySequence_Tuple(v));
+    if (!items) return -1;
+    if (PyTuple_GET_SIZE(items.get()) != n) {
+      size_mismatch(PyTuple_GET_SIZE(items.get()), n);
       return -1;
     }
-    // Items are read by index each time: a conversion may run Python code that changes a list.
-    for (Py_ssize_t k = 0; k < n; ++k) {
-      if (k >= PySequence_Fast_GET_SIZE(fast.get())) {
-        size_mismatch(PySequence_Fast_GET_SIZE(fast.get()), n);
-        return -1;
-      }
-      PyRef item = PyRef::borrow(PySequence_Fast_GET_ITEM(fast.get(), k));
-      if (set_one_no_check<Ops>(self, start + k * step, item.get()) < 0) return -1;
-    }
-    return 0;
+    return write_items<Ops>(self, start, step, items.get());
   }
   if (!fn_seq_is_sized_sequence(v)) {
     PyErr_SetString(PyExc_TypeError, "must assign iterable to extended slice");
@@ -336,11 +341,14 @@ int assign_slice(PyObject* self, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n
     if (PyErr_Occurred()) return -1;
     if (done == 1) return 0;
   }
+  PyRef items = PyRef::steal(PyTuple_New(n));
+  if (!items) return -1;
   for (Py_ssize_t k = 0; k < n; ++k) {
-    PyRef item = PyRef::steal(PySequence_GetItem(v, k));
-    if (!item || set_one_no_check<Ops>(self, start + k * step, item.get()) < 0) return -1;
+    PyObject* item = PySequence_GetItem(v, k);
+    if (item == nullptr) return -1;
+    PyTuple_SET_ITEM(items.get(), k, item);
   }
-  return 0;
+  return write_items<Ops>(self, start, step, items.get());
 }
 
 }  // namespace detail
@@ -362,6 +370,9 @@ int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* v) {
   }
   Py_ssize_t start, step, n;
   if (fn_seq_slice_indices(key, length, &start, &step, &n) < 0) return -1;
+  // A slice of one element or none keeps only the sign of its step. A longer one lies inside a
+  // .NET list, so its step fits 32 bits.
+  if (n <= 1) step = step > 0 ? 1 : -1;
   if (v == nullptr) return detail::delete_slice<Ops>(self, start, step, n);
   return detail::assign_slice<Ops>(self, start, step, n, v);
 }
@@ -393,7 +404,9 @@ PyObject* count(PyObject* self, PyObject* v) {
   return PyLong_FromLong(n);
 }
 
-// x + y: a new list of x's elements followed by y's.
+// x + y: a new list of x's elements followed by y's. A list, tuple or sized sequence is read
+// first, so that nothing run while x is read can change what is taken from it; an iterable is
+// taken after x. The result list is made before x's enumerator is opened.
 template <typename Ops>
 PyObject* sq_concat(PyObject* self, PyObject* y) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
@@ -408,19 +421,14 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
     m = PySequence_Fast_GET_SIZE(fast.get());
   } else if (fn_seq_is_sized_sequence(y)) {
     m = PySequence_Size(y);
-    if (m < 0) return nullptr;
+    if (m < 0) return fn_seq_failed();
     sized = true;
   } else if (!PyShlObject_HasIter(y)) {
     PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
     return nullptr;
   }
-  PyRef result;
-  {
-    PyRef it;  // self's enumerator, released before y is read
-    if (!detail::open_self<Ops>(self, it)) return nullptr;
-    result = PyRef::steal(fn_seq_new_list_sum(length, m));
-    if (detail::fill_self<Ops>(self, it.get(), result.get(), length, 1) < 0) return nullptr;
-  }
+  PyRef result = PyRef::steal(fn_seq_new_list_sum(length, m));
+  if (!result) return nullptr;
   PyObject* list = result.get();
   if (fast) {
     PyObject** items = PySequence_Fast_ITEMS(fast.get());
@@ -434,24 +442,37 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
       if (item == nullptr) return nullptr;
       PyList_SET_ITEM(list, length + j, item);
     }
-  } else if (detail::for_each_item(y, [list](PyObject* item) { return PyList_Append(list, item); }) < 0) {
+  }
+  if constexpr (Ops::kEnumerating) {
+    PyRef it = detail::enumerate_self(self);
+    if (!it || detail::concat_by_enumeration<Ops>(it.get(), list, length) < 0) return nullptr;
+  } else if (detail::fill_by_index<Ops>(self, list, length, 1) < 0) {
     return nullptr;
   }
+  if (!fast && !sized && detail::for_each_item(y, [list](PyObject* item) { return PyList_Append(list, item); }) < 0)
+    return nullptr;
   return result.release();
 }
 
-// x * n: a new list of x's elements n times over (each element read once).
+// x * n: a new list of x's elements n times over (each element read once); nothing is read for
+// n <= 0. x's enumerator is opened before the result list is made.
 template <typename Ops>
 PyObject* sq_repeat(PyObject* self, Py_ssize_t n) {
   if (fn_clr_self_handle(self) == nullptr) return nullptr;
+  if (n <= 0) return PyList_New(0);
   const Py_ssize_t length = Ops::length(self);
   if (length < 0 && PyErr_Occurred()) return nullptr;
-  PyRef it;
-  if (!detail::open_self<Ops>(self, it)) return nullptr;
-  const Py_ssize_t copies = n < 0 ? 0 : n;
-  PyRef result = PyRef::steal(fn_seq_new_list_product(length, copies));
-  if (detail::fill_self<Ops>(self, it.get(), result.get(), length, copies) < 0) return nullptr;
-  return result.release();
+  if constexpr (Ops::kEnumerating) {
+    PyRef it = detail::enumerate_self(self);
+    if (!it) return nullptr;
+    PyRef result = PyRef::steal(fn_seq_new_list_product(length, n));
+    if (!result || detail::repeat_by_enumeration<Ops>(it.get(), result.get(), length, n) < 0) return nullptr;
+    return result.release();
+  } else {
+    PyRef result = PyRef::steal(fn_seq_new_list_product(length, n));
+    if (!result || detail::fill_by_index<Ops>(self, result.get(), length, n) < 0) return nullptr;
+    return result.release();
+  }
 }
 
 template <typename Ops>
@@ -479,6 +500,17 @@ int append_one(PyObject* self, PyObject* item) {
   return PyErr_Occurred() ? -1 : 0;
 }
 
+// Appends the items of a list or tuple, read by index each time: a conversion may run Python code
+// that changes a list.
+template <typename Ops>
+int append_all(PyObject* self, PyObject* fast) {
+  for (Py_ssize_t j = 0; j < PySequence_Fast_GET_SIZE(fast); ++j) {
+    PyRef item = PyRef::borrow(PySequence_Fast_GET_ITEM(fast, j));
+    if (append_one<Ops>(self, item.get()) < 0) return -1;
+  }
+  return 0;
+}
+
 template <typename Ops>
 int reserve(PyObject* self, Py_ssize_t count) {
   if constexpr (Ops::kEnsureCapacity) {
@@ -499,7 +531,8 @@ template <typename Ops>
 int extend_with(PyObject* self, PyObject* s) {
   if (fn_clr_self_handle(self) == nullptr) return -1;
   VariantArg source{0, nullptr};
-  if (fn_seq_wrapped_clr_arg(s, &source)) {
+  const bool wrapped = fn_seq_wrapped_clr_arg(s, &source);
+  if (wrapped) {
     const int32_t done = Ops::inplace_concat(self, &source);
     if (PyErr_Occurred()) return -1;
     if (done == 1) return 0;
@@ -508,12 +541,7 @@ int extend_with(PyObject* self, PyObject* s) {
     PyRef fast = PyRef::steal(PySequence_Fast(s, "argument must be iterable"));
     if (!fast) return -1;
     if (detail::reserve<Ops>(self, PySequence_Fast_GET_SIZE(fast.get())) < 0) return -1;
-    // Items are read by index each time: a conversion may run Python code that changes a list.
-    for (Py_ssize_t j = 0; j < PySequence_Fast_GET_SIZE(fast.get()); ++j) {
-      PyRef item = PyRef::borrow(PySequence_Fast_GET_ITEM(fast.get(), j));
-      if (detail::append_one<Ops>(self, item.get()) < 0) return -1;
-    }
-    return 0;
+    return detail::append_all<Ops>(self, fast.get());
   }
   if (fn_seq_is_sized_sequence(s)) {
     const Py_ssize_t m = PySequence_Size(s);
@@ -525,8 +553,16 @@ int extend_with(PyObject* self, PyObject* s) {
     }
     return 0;
   }
-  if (PyShlObject_HasIter(s))
+  if (PyShlObject_HasIter(s)) {
+    if (wrapped) {
+      // A .NET collection may be self, whose enumerator fails once self changes: its elements are
+      // taken before the first is added.
+      PyRef items = PyRef::steal(PySequence_List(s));
+      if (!items) return -1;
+      return detail::append_all<Ops>(self, items.get());
+    }
     return detail::for_each_item(s, [self](PyObject* item) { return detail::append_one<Ops>(self, item); });
+  }
   PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
   return -1;
 }

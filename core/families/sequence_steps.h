@@ -5,14 +5,30 @@
 
 #include <Python.h>
 
+#include <cstdint>
+
 #include "abi/clr_records.h"
 
 namespace zorvik {
 
+void fn_seq_raise_index_out_of_int32(Py_ssize_t i);
+void fn_seq_raise_count_out_of_int32(Py_ssize_t n);
+
 // True, with OverflowError "the index (%zi) is out of the INT32 range", when i does not fit 32 bits.
-bool fn_seq_index_out_of_int32(Py_ssize_t i);
+inline bool fn_seq_index_out_of_int32(Py_ssize_t i) {
+  if (i >= INT32_MIN && i <= INT32_MAX) [[likely]]
+    return false;
+  fn_seq_raise_index_out_of_int32(i);
+  return true;
+}
+
 // True, with OverflowError "the value of 'count' (%zi) is out of the INT32 range".
-bool fn_seq_count_out_of_int32(Py_ssize_t n);
+inline bool fn_seq_count_out_of_int32(Py_ssize_t n) {
+  if (n >= INT32_MIN && n <= INT32_MAX) [[likely]]
+    return false;
+  fn_seq_raise_count_out_of_int32(n);
+  return true;
+}
 // Unpacks an exact slice and adjusts it to `length`: 0, or -1 with the slice error set.
 int fn_seq_slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* step,
                          Py_ssize_t* slice_length);
@@ -28,7 +44,10 @@ bool fn_seq_is_sized_sequence(PyObject* obj);
 bool fn_seq_wrapped_clr_arg(PyObject* obj, VariantArg* arg);
 // The element a getter returned: a null element with no error pending is a .NET null (None).
 // Null with an error pending stays null.
-PyObject* fn_seq_element(PyObject* item);
+inline PyObject* fn_seq_element(PyObject* item) {
+  if (item != nullptr || PyErr_Occurred()) return item;
+  Py_RETURN_NONE;
+}
 // NULL, making sure an exception is set after a delegate reported failure by its status.
 PyObject* fn_seq_failed();
 int fn_seq_failed_int();

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,50 @@ PyObject* py_clear_throw(PyObject*, PyObject* args) {
 
 PyObject* py_clear_injected(PyObject*, PyObject*) {
   standin_clear_injected();
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_bulk(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type", "member", "accept", nullptr};
+  const char* type;
+  const char* member;
+  int accept;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ssp", const_cast<char**>(kw), &type, &member, &accept))
+    return nullptr;
+  if (std::strcmp(member, "SqInplaceConcat") != 0 && std::strcmp(member, "MpSetItems") != 0) {
+    PyErr_Format(PyExc_ValueError, "member must be 'SqInplaceConcat' or 'MpSetItems', not '%s'", member);
+    return nullptr;
+  }
+  standin_set_bulk(type, member, accept);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_length_bias(PyObject*, PyObject* args) {
+  const char* type;
+  int delta;
+  if (!PyArg_ParseTuple(args, "si", &type, &delta)) return nullptr;
+  standin_set_length_bias(type, delta);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_set_fail_index(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type", "index", "exc_type", "message", nullptr};
+  const char* type;
+  long long index;
+  const char* exc_type = "System.InvalidOperationException";
+  const char* message = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sL|ss", const_cast<char**>(kw), &type, &index, &exc_type, &message))
+    return nullptr;
+  const std::string text =
+      message ? std::string(message) : "the element at " + std::to_string(index) + " cannot be read";
+  standin_set_fail_index(type, index, exc_type, text.c_str());
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_fail_index(PyObject*, PyObject* args) {
+  const char* type;
+  if (!PyArg_ParseTuple(args, "s", &type)) return nullptr;
+  standin_clear_fail_index(type);
   Py_RETURN_NONE;
 }
 
@@ -217,6 +262,13 @@ PyObject* py_clear_log(PyObject*, PyObject*) {
   Py_RETURN_NONE;
 }
 
+PyObject* py_arg_log(PyObject*, PyObject*) { return collect(standin_arg_log); }
+
+PyObject* py_clear_arg_log(PyObject*, PyObject*) {
+  standin_clear_arg_log();
+  Py_RETURN_NONE;
+}
+
 PyObject* py_set_call_logging(PyObject*, PyObject* arg) {
   int on = PyObject_IsTrue(arg);
   if (on < 0) return nullptr;
@@ -273,7 +325,8 @@ PyObject* py_callbacks_registered(PyObject*, PyObject*) {
 PyObject* py_services_initialized(PyObject*, PyObject*) { return PyBool_FromLong(standin_services_initialized()); }
 
 PyMethodDef methods[] = {
-    {"reset", py_reset, METH_NOARGS, "Clear injected faults, ledger faults, the call log and disposed marks."},
+    {"reset", py_reset, METH_NOARGS,
+     "Clear injected faults, collection switches, ledger faults, the call and argument logs and disposed marks."},
     {"set_missing", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_missing)),
      METH_VARARGS | METH_KEYWORDS, "set_missing(type, member, code=-2146233069): make a delegate unresolvable."},
     {"clear_missing", py_clear_missing, METH_VARARGS, "clear_missing(type, member)"},
@@ -282,6 +335,18 @@ PyMethodDef methods[] = {
      "set_throw(type, member, exc_type, message): make a delegate report a .NET exception."},
     {"clear_throw", py_clear_throw, METH_VARARGS, "clear_throw(type, member)"},
     {"clear_injected", py_clear_injected, METH_NOARGS, "Clear every missing delegate and throw."},
+    {"set_bulk", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_bulk)), METH_VARARGS | METH_KEYWORDS,
+     "set_bulk(type, member, accept): 'SqInplaceConcat' / 'MpSetItems' of a generic collection type do the work "
+     "(answer 1) when accepted, or decline (answer 0, the default)."},
+    {"set_length_bias", py_set_length_bias, METH_VARARGS,
+     "set_length_bias(type, delta): 'SqLength' of the type answers the count plus delta (0 clears)."},
+    {"set_fail_index", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_fail_index)),
+     METH_VARARGS | METH_KEYWORDS,
+     "set_fail_index(type, index, exc_type='System.InvalidOperationException', message=None): reads of that "
+     "element ('SqGetItem', 'SqGetItemNoCheck', 'Pop') write their result, then report the exception."},
+    {"clear_fail_index", py_clear_fail_index, METH_VARARGS, "clear_fail_index(type)"},
+    {"arg_log", py_arg_log, METH_NOARGS, "Generic data delegate calls as 'Type.Member(args)', oldest first."},
+    {"clear_arg_log", py_clear_arg_log, METH_NOARGS, "Clear the argument log."},
     {"new_object", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_new_object)),
      METH_VARARGS | METH_KEYWORDS,
      "new_object(type_name, assignable=(), struct=False, text=None, hash=None, value=0) -> handle"},

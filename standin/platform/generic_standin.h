@@ -4,8 +4,10 @@
 //
 // A stand-in collection is an Object whose owned child handles are its elements; a null element
 // is a child of type kNullElement. Scalars and strings are children too: "System.Int32"/"System.Int64" hold their
-// value, "System.UInt64" and "System.Double" their bits, "System.String" the text, "System.Boolean" 0 or 1. An
-// enumerator is a new Object holding copies of the elements and its position in `value`.
+// value, "System.UInt64" and "System.Double" their bits, "System.String" the text, "System.Boolean" 0 or 1. A
+// collection's version (moved on by every change, see generic_standin_data.h) is in the first 8 of its `bytes`. An
+// enumerator is a new Object holding copies of the elements and its position in `value`, and in `bytes` the
+// source it was made from with the source's version then; MoveNext fails once that source, still live, changed.
 //
 // Casts: an object casts to an instantiation when it is of that type or lists it as assignable;
 // the status of a successful cast is 1, or the object's hash when it has one (so that tests can
@@ -15,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "standin/platform/standin_api.h"
@@ -90,6 +93,32 @@ inline zorvik::PyObjectPtr object_value(const Object* item) {
 
 // ---- enumerable and enumerator ----
 
+// Version of a collection (0 until its first change).
+inline int64_t version_of(const Object& c) {
+  int64_t v = 0;
+  if (c.bytes.size() >= sizeof v) std::memcpy(&v, c.bytes.data(), sizeof v);
+  return v;
+}
+
+// What an enumerator remembers of its source.
+struct EnumSource {
+  void* handle;
+  uint64_t type_key;
+  int64_t version;
+};
+
+// True (InvalidOperationException reported) when the enumerator's source is live and has changed.
+inline bool source_changed(const Object& e) {
+  EnumSource src;
+  if (e.bytes.size() != sizeof src) return false;
+  std::memcpy(&src, e.bytes.data(), sizeof src);
+  if (!standin_is_live(src.handle)) return false;
+  const Object* s = lookup(src.handle);
+  if (!s || s->type_key != src.type_key || version_of(*s) == src.version) return false;
+  raise_clr("System.InvalidOperationException", "Collection was modified; enumeration operation may not execute.");
+  return true;
+}
+
 // GetEnumerator(handle, out): a new enumerator over copies of the elements.
 template <const char* Type, const char* Element>
 int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
@@ -103,6 +132,9 @@ int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
     Object* child = lookup(item);
     e.items.push_back(child ? clone_handle(*child) : null_element());
   }
+  const EnumSource src{handle, source->type_key, version_of(*source)};
+  e.bytes.resize(sizeof src);
+  std::memcpy(e.bytes.data(), &src, sizeof src);
   void* h = new_handle(std::move(e));
   out->handle = h;
   out->type_key = lookup(h)->type_key;
@@ -119,6 +151,7 @@ int32_t move_next(void* handle, void* out) {
     raise_clr("System.ObjectDisposedException", "Cannot access a disposed object.");
     return 2;
   }
+  if (source_changed(*e)) return 2;
   if (e->value < 0 || static_cast<size_t>(e->value) >= e->items.size()) return 1;
   Object* child = element_of(e->items[static_cast<size_t>(e->value++)]);
   switch (Form) {
@@ -227,15 +260,6 @@ int32_t reinterpret_obj(void* handle, void** out) {
   return 1;
 }
 
-// Data delegates of collection surfaces that are not built yet: they bind, and report a .NET
-// exception if anything calls them.
-template <const char* Type, const char* Member>
-int32_t not_built(void*) {
-  STANDIN_ENTER(Type, Member, -1);
-  raise_clr("System.NotImplementedException", std::string(Member) + " is not available in the stand-in");
-  return -1;
-}
-
 // ---- IEnumerable<T> arguments ----
 
 inline std::string describe_handle(void* handle) {
@@ -310,3 +334,10 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
 }
 
 }  // namespace standin::generic
+
+// The parts below use everything above, and the data delegates the element forms.
+#include "standin/platform/generic_standin_elements.h"
+
+#include "standin/platform/generic_standin_data.h"
+
+#include "standin/platform/generic_readers.h"

@@ -75,6 +75,19 @@ template <typename T>
 requires std::is_arithmetic_v<T>
 inline void note_failure(T value) noexcept { current_failure = {true, static_cast<int64_t>(value)}; }
 
+// Switches of the generic collection delegates, set through the control API and cleared by
+// standin_reset. Each answers quickly while no switch is set.
+// "SqInplaceConcat" / "MpSetItems" of `type` do the work (answer 1) instead of declining (0).
+bool bulk_accepted(const char* type, const char* member);
+// What "SqLength" of `type` adds to the true count.
+int32_t length_bias(const char* type);
+// Reports the exception set for reads of element `index` through `type`; true when one was set.
+bool injected_index_failure(const char* type, int64_t index);
+// Argument log of the generic data delegates, one "Type.Member(args)" entry per call. Off when
+// ZORVIK_STANDIN_CALL_LOG=0 was set at load.
+bool arg_logging();
+void append_arg_log(std::string entry);
+
 // Reports the C++ exception being handled as the .NET exception .NET would throw instead
 // (std::bad_alloc and std::length_error as OutOfMemoryException). Call only from a catch block.
 void report_cpp_exception() noexcept;
@@ -147,6 +160,11 @@ struct Registrar {
 #define STANDIN_CAT(a, b) STANDIN_CAT2(a, b)
 #define STANDIN_DELEGATE(type, member, fn) \
   static ::standin::Registrar STANDIN_CAT(standin_reg_, __LINE__)(type, member, ::standin::guarded<fn>())
+// The delegate registered for (type, member), or null.
+void* registered_delegate(const char* type, const char* member);
+// Benchmark mode (ZORVIK_STANDIN_BENCH=1 at load, delegates_bench.cpp): the minimal delegate that
+// answers first for (type, member), or null (always null outside benchmark mode).
+void* bench_delegate(const char* type, const char* member);
 
 }  // namespace standin
 

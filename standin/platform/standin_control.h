@@ -7,7 +7,10 @@
 //                            (code defaults to STANDIN_MISSING_METHOD, -2146233069).
 //   ZORVIK_STANDIN_THROW     "Type:Member=ExceptionType[:message];..."  makes delegates report a
 //                            .NET exception and return their failure value.
-//   ZORVIK_STANDIN_CALL_LOG  "0" turns the call log off (for long benchmark runs).
+//   ZORVIK_STANDIN_CALL_LOG  "0" turns the call log and the argument log off (for long benchmark
+//                            runs).
+//   ZORVIK_STANDIN_BENCH     "1" makes the reads of bench lists answer from minimal delegates
+//                            (delegates_bench.cpp); other handles behave as always.
 #pragma once
 
 #include <stdint.h>
@@ -27,8 +30,9 @@ typedef void (*standin_text_sink)(void* ctx, const char* text);
 typedef void (*standin_pair_sink)(void* ctx, const char* key, const char* value);
 typedef void (*standin_flag_sink)(void* ctx, const char* name, int32_t set);
 
-// Clears injected faults (missing delegates and throws), ledger faults, the call log and the
-// disposed marks. Objects, callbacks and the domain are kept.
+// Clears injected faults (missing delegates and throws), the switches of the generic collections,
+// ledger faults, the call and argument logs and the disposed marks. Objects, callbacks and the
+// domain are kept.
 STANDIN_CONTROL_API void standin_reset(void);
 
 // Injected faults, keyed by (interop type name, member name).
@@ -38,6 +42,24 @@ STANDIN_CONTROL_API void standin_set_throw(const char* type, const char* member,
                                            const char* message);
 STANDIN_CONTROL_API void standin_clear_throw(const char* type, const char* member);
 STANDIN_CONTROL_API void standin_clear_injected(void);
+
+// Switches of the generic collection delegates, keyed by interop type name ("Zorvik.WrpGen.Generic.
+// SiApi<Kind>_<H>").
+// "SqInplaceConcat" / "MpSetItems" (`member`) do the work from their source collection and answer 1
+// when accepted; declined (the default) they answer 0 and touch nothing.
+STANDIN_CONTROL_API void standin_set_bulk(const char* type, const char* member, int32_t accept);
+// "SqLength" answers the true count plus `delta` (0 clears).
+STANDIN_CONTROL_API void standin_set_length_bias(const char* type, int32_t delta);
+// "SqGetItem", "SqGetItemNoCheck" and "Pop" of element `index` write their result, then report the
+// exception. One index per type; a new call replaces it.
+STANDIN_CONTROL_API void standin_set_fail_index(const char* type, int64_t index, const char* exception_type,
+                                                const char* message);
+STANDIN_CONTROL_API void standin_clear_fail_index(const char* type);
+// Argument log of the generic data delegates: one "Type.Member(args)" entry per call, in call order;
+// the arguments are the integers of the call and the element or source record in signature order
+// (records as "kind=N", handles as "handle"/"null", strings as "str"/"null", numbers as values).
+STANDIN_CONTROL_API void standin_arg_log(standin_text_sink sink, void* ctx);
+STANDIN_CONTROL_API void standin_clear_arg_log(void);
 
 // Object store. `text` may be null (ToString gives the type name); `assignable` holds
 // `assignable_count` base class and interface full names. Returns the new handle.

@@ -2,6 +2,7 @@
 #include "standin/platform/standin_api.h"
 #include "standin/platform/standin_control.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +24,11 @@ using Key = std::pair<std::string, std::string>;
 struct Throw {
   std::string exception_type;
   std::string message;
+};
+
+struct IndexFailure {
+  int64_t index;
+  Throw error;
 };
 
 // Released handles stay allocated (destroyed, not freed) for a while, so that a second release or a
@@ -39,6 +46,13 @@ struct State {
   bool logging = true;
   std::map<Key, int32_t> missing;
   std::map<Key, Throw> throws;
+  // Generic collection switches; `switches` is false while none is set.
+  std::atomic<bool> switches{false};
+  std::set<Key> bulk;
+  std::map<std::string, int32_t> length_bias;
+  std::map<std::string, IndexFailure> index_failures;
+  std::vector<std::string> arg_log;
+  bool arg_logging = true;
 };
 
 State& state() {
@@ -96,7 +110,7 @@ void load_environment() {
                    s.throws[{type, member}] = t;
                  });
   const char* log = std::getenv("ZORVIK_STANDIN_CALL_LOG");
-  if (log && std::strcmp(log, "0") == 0) s.logging = false;
+  if (log && std::strcmp(log, "0") == 0) s.logging = s.arg_logging = false;
 }
 
 const int environment_loaded = (load_environment(), 0);
@@ -231,6 +245,43 @@ bool injected_throw(const char* type, const char* member) {
   }
   raise_clr(t.exception_type, t.message);
   return true;
+}
+
+bool bulk_accepted(const char* type, const char* member) {
+  State& s = state();
+  if (!s.switches.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.bulk.count({type, member}) != 0;
+}
+
+int32_t length_bias(const char* type) {
+  State& s = state();
+  if (!s.switches.load(std::memory_order_relaxed)) return 0;
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.length_bias.find(type);
+  return it == s.length_bias.end() ? 0 : it->second;
+}
+
+bool injected_index_failure(const char* type, int64_t index) {
+  State& s = state();
+  if (!s.switches.load(std::memory_order_relaxed)) return false;
+  Throw t;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.index_failures.find(type);
+    if (it == s.index_failures.end() || it->second.index != index) return false;
+    t = it->second.error;
+  }
+  raise_clr(t.exception_type, t.message);
+  return true;
+}
+
+bool arg_logging() { return state().arg_logging; }
+
+void append_arg_log(std::string entry) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.arg_log.push_back(std::move(entry));
 }
 
 Callbacks& callbacks() {
@@ -392,6 +443,12 @@ void report_cpp_exception() noexcept {
   }
 }
 
+void* registered_delegate(const char* type, const char* member) {
+  auto& r = registry();
+  auto it = r.find(Key{type, member});
+  return it == r.end() ? nullptr : it->second;
+}
+
 Registrar::Registrar(const char* type, const char* member, void* fn) {
   auto [it, added] = registry().emplace(Key{type, member}, fn);
   if (!added) std::fprintf(stderr, "standin: delegate %s.%s registered twice\n", type, member);
@@ -411,6 +468,10 @@ STANDIN_EXPORT int32_t standin_resolve_delegate(const char* type, const char* me
       std::lock_guard<std::mutex> lock(s.mu);
       auto it = s.missing.find(key);
       if (it != s.missing.end()) return it->second;
+    }
+    if (void* bench = standin::bench_delegate(type, member)) {
+      *out = bench;
+      return 0;
     }
     auto& r = standin::registry();
     auto it = r.find(key);
@@ -434,6 +495,11 @@ void standin_reset(void) {
   s.faults.clear();
   s.call_log.clear();
   s.disposed.clear();
+  s.switches = false;
+  s.bulk.clear();
+  s.length_bias.clear();
+  s.index_failures.clear();
+  s.arg_log.clear();
 }
 
 void standin_set_missing(const char* type, const char* member, int32_t code) {
@@ -466,6 +532,59 @@ void standin_clear_injected(void) {
   std::lock_guard<std::mutex> lock(s.mu);
   s.missing.clear();
   s.throws.clear();
+}
+
+void standin_set_bulk(const char* type, const char* member, int32_t accept) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  const standin::Key key{type ? type : "", member ? member : ""};
+  if (accept) {
+    s.bulk.insert(key);
+    s.switches = true;
+  } else {
+    s.bulk.erase(key);
+  }
+}
+
+void standin_set_length_bias(const char* type, int32_t delta) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (delta == 0) {
+    s.length_bias.erase(type ? type : "");
+  } else {
+    s.length_bias[type ? type : ""] = delta;
+    s.switches = true;
+  }
+}
+
+void standin_set_fail_index(const char* type, int64_t index, const char* exception_type, const char* message) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.index_failures[type ? type : ""] = standin::IndexFailure{
+      index, standin::Throw{exception_type ? exception_type : "System.Exception", message ? message : ""}};
+  s.switches = true;
+}
+
+void standin_clear_fail_index(const char* type) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.index_failures.erase(type ? type : "");
+}
+
+void standin_arg_log(standin_text_sink sink, void* ctx) {
+  std::vector<std::string> copy;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    copy = s.arg_log;
+  }
+  for (const auto& f : copy) sink(ctx, f.c_str());
+}
+
+void standin_clear_arg_log(void) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.arg_log.clear();
 }
 
 void* standin_new_object(const char* type_name, const char* const* assignable, int32_t assignable_count,

@@ -7,6 +7,8 @@ process run a scenario of scenarios.py there, through `run_scenario` / `import_c
 import gc
 import json
 import os
+import re
+import struct
 import subprocess
 import sys
 import types
@@ -113,6 +115,119 @@ def import_chain():
     """import_chain(env=None, attempts=1, path_first=None, missing_on_first=None) -> exception
     chain(s) of `import zorvik.gis` in a fresh process (scenarios.import_chain)."""
     return _import_chain
+
+
+NOT_FOUND = -2146233069
+REFERENCED = "one or more refereced type is not initialized"
+
+
+def binding_chain(interop, member, code=NOT_FOUND, referenced=False):
+    """The exception chain (as scenarios print it, with whether each cause is also the context) of
+    using a type whose host `interop` lacks `member`; `referenced`: reached through a host the
+    type references."""
+    own = ["TypeError", "While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Gis)' type, an error "
+                        "occurred - Method '%s' not found (error=%d)" % (interop, member, code), False]
+    return [["TypeError", REFERENCED, True], own] if referenced else [own]
+
+
+def _unbound_host(missing, steps):
+    results = printed(_run_scenario("generic_unbound_host", steps, env={"ZORVIK_STANDIN_MISSING": missing}),
+                      "RESULTS")
+    assert results.pop("faults") == []
+    assert results.pop("live") == 0
+    return results
+
+
+@pytest.fixture
+def unbound_host():
+    """unbound_host(missing, steps) -> what scenarios.generic_unbound_host(steps) found in a fresh
+    process whose stand-in lacks the delegates `missing` (ZORVIK_STANDIN_MISSING); it must end with
+    no live handles and no ledger faults."""
+    return _unbound_host
+
+
+# ---- what the generic wrapper tests share -----------------------------------------------------
+
+def exact(message):
+    """A `match` pattern for exactly `message`."""
+    return "^%s$" % re.escape(message)
+
+
+def int32_message(value):
+    return exact("the index (%d) is out of the INT32 range" % value)
+
+
+def double_bits(x):
+    """The bits of a double, as a stand-in System.Double takes its value."""
+    return struct.unpack("<q", struct.pack("<d", x))[0]
+
+
+def new_collection(clr, handles=(), type_name="Standin.Collection", assignable=()):
+    """A stand-in collection of `handles` (None: a null item); it takes them over, each released
+    once the collection holds it."""
+    handles = list(handles)
+    h = clr.tt.gn_new_collection(type_name, list(assignable), handles)
+    for e in handles:
+        if e is not None:
+            clr.standin.release(e)
+    return h
+
+
+def blocks_left(operations, obj, error, match, rounds=60):
+    """How many more memory blocks are allocated after `rounds` rounds of the operations on `obj`
+    (each must raise `error` matching `match`) than after the first ten."""
+    gc.collect()
+    blocks = None
+    for i in range(rounds):
+        for operation in operations:
+            with pytest.raises(error, match=match):
+                operation(obj)
+        if i == 9:
+            gc.collect()
+            blocks = sys.getallocatedblocks()
+    gc.collect()
+    return sys.getallocatedblocks() - blocks
+
+
+def assert_search_follows(x, oracle, absent, value, index_ranges, refused):
+    """`in`, contains, count and index (also within each of `index_ranges`) of `x` agree with the
+    list of tags `oracle` for each of its tags and `absent`, given as `value(tag)`; every search
+    raises `error` matching `pattern` for each (argument, error, pattern) of `refused`."""
+    for tag in oracle + [absent]:
+        v = value(tag)
+        assert (v in x) is (tag in oracle), tag
+        assert x.contains(v) is (tag in oracle), tag
+        assert x.count(v) == oracle.count(tag), tag
+        for args in index_ranges:
+            try:
+                want = oracle.index(tag, *args)
+            except ValueError:
+                with pytest.raises(ValueError, match=exact("value is not in list")):
+                    x.index(v, *args)
+            else:
+                assert x.index(v, *args) == want, (tag, args)
+    for arg, error, pattern in refused:
+        for search in (lambda: arg in x, lambda: x.contains(arg), lambda: x.count(arg), lambda: x.index(arg)):
+            with pytest.raises(error, match=pattern):
+                search()
+
+
+class Sized:
+    """A sized sequence that is neither a list nor a tuple nor a wrapper."""
+
+    def __init__(self, items):
+        self.items = list(items)
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+class UnreadableItems(Sized):
+    def __getitem__(self, j):
+        raise LookupError("operand item %d" % j)
 
 
 class _Clr:

@@ -328,6 +328,7 @@ NESTED_VALUES = {
     "list holding itself": lambda: _holding_itself([1]),
     "list of two holding itself": lambda: _holding_itself([1, 2]),
     "list holding itself in a tuple": lambda: _holding_itself([], lambda v: (v, 2)),
+    "list of one holding itself in a tuple": lambda: _holding_itself([1], lambda v: (v, 2)),
     "wide": lambda: [[1, [2, [3]]]] * 10000,
 }
 
@@ -348,18 +349,22 @@ def echo_nested(value_name):
 
 @scenario
 def nested_read(value_name, call):
-    """The outcome of .NET reading a nested value (`call`: echo or read_sequence) under a
-    recursion limit of 300, then the change of its reference count and an echo that still works."""
+    """The outcome of .NET reading a nested value under a recursion limit of 300, then the change
+    of its reference count and a read of a small value that still works. `call`: echo or
+    read_sequence (the small read is an echo), or a position in the generic callback table whose
+    object list or sequence reads every level (the small read goes through position 31)."""
     import zorvik.gis._testtypes as tt
     sys.setrecursionlimit(300)
     value = NESTED_VALUES[value_name]()
     before = sys.getrefcount(value)
+    reads = {"echo": lambda v: tt.echo("object", v), "read_sequence": tt.read_sequence}
+    read = reads.get(call, lambda v: tt.gn_walk([(call, "object")], v, repeat=True))
     try:
-        got = tt.echo("object", value) if call == "echo" else tt.read_sequence(value)
-        print("SAME" if got == value else "CHANGED")
+        print("SAME" if read(value) == value else "CHANGED")
     except RecursionError as e:
         print(e)
-    print(sys.getrefcount(value) - before, tt.echo("object", [1, (2,)]))
+    small = tt.echo("object", [1, (2,)]) if call in reads else tt.gn_walk([(31, "object")], [1], repeat=True)
+    print(sys.getrefcount(value) - before, small)
 
 
 @scenario
@@ -515,9 +520,13 @@ class _GenericScenario:
         self.results = {}
 
     def collection(self, type_name, items=(), element=COORDINATE, struct=True, assignable=()):
-        hs = [self.S.new_object(element, struct=struct, text=t) for t in items]
-        h = self.tt.gn_new_collection(type_name, list(assignable), hs)
-        for e in hs:
+        return self.collection_of(type_name, [self.S.new_object(element, struct=struct, text=t) for t in items],
+                                  assignable)
+
+    def collection_of(self, type_name, handles, assignable=()):
+        """A stand-in collection that takes the handles over."""
+        h = self.tt.gn_new_collection(type_name, list(assignable), handles)
+        for e in handles:
             self.S.release(e)
         return h
 
@@ -605,6 +614,55 @@ def generic_converter_of_a_broken_host(hash_):
     r["list"] = tt.gn_convert("iterable", hash_, [1])[0]
     r["none"] = tt.gn_convert("iterable", hash_, None)
     del seq
+    c.finish()
+
+
+@scenario
+def generic_unbound_host(steps):
+    """RESULTS: what each step found, under its key, in a process whose stand-in lacks the
+    delegates the test named; an exception chain as _GenericScenario.chain gives it, null where
+    the step succeeded. `steps` ({key: [op, args...]}, run in order):
+
+        ["wrap", type, collection="Standin.Collection", int32s=[], assignable=[]]
+            gn_wrap of `type` (of the generic module, else of _testtypes) around a new stand-in
+            collection of Int32 items; the wrapper is kept under the step's key
+        ["new" | "type_of" | "cast_to", type]   T.__new__(T), T._type_of(), T._cast_to(None)
+        ["convert", kind, hash, source]         the converter given `source`
+        ["converted", kind, hash, source]       the record it fills (the step must succeed)
+        ["calls", member]                       the calls of .NET members named `member` that
+                                                the step before made
+
+    A source is the key of a wrapper made before, a list, null, or {"tuple": [items]}."""
+    c = _GenericScenario()
+    S, tt, g, r = c.S, c.tt, c.g, c.results
+    made = {}
+
+    def type_(name):
+        return getattr(g, name) if hasattr(g, name) else getattr(tt, name)
+
+    def source(value):
+        if isinstance(value, str):
+            return made[value]
+        return tuple(value["tuple"]) if isinstance(value, dict) else value
+
+    def wrap(key, name, collection="Standin.Collection", int32s=(), assignable=()):
+        items = [S.new_object("System.Int32", value=v) for v in int32s]
+        made[key] = tt.gn_wrap(type_(name), c.collection_of(collection, items, assignable))
+
+    ops = {
+        "wrap": lambda key, *args: c.chain(wrap, key, *args),
+        "new": lambda key, name: c.chain(lambda t: t.__new__(t), type_(name)),
+        "type_of": lambda key, name: c.chain(type_(name)._type_of),
+        "cast_to": lambda key, name: c.chain(lambda t: t._cast_to(None), type_(name)),
+        "convert": lambda key, kind, hash_, value: c.chain(tt.gn_convert, kind, hash_, source(value)),
+        "converted": lambda key, kind, hash_, value: tt.gn_convert(kind, hash_, source(value)),
+        "calls": lambda key, member: [x for x in S.call_log() if x.endswith("." + member)],
+    }
+    for key, (op, *args) in steps.items():
+        if op != "calls":
+            S.clear_log()
+        r[key] = ops[op](key, *args)
+    made.clear()
     c.finish()
 
 

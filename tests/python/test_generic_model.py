@@ -95,6 +95,101 @@ def test_validator_rejects_faults(model_copy, change, expected):
         assert expected in r.stderr
 
 
+def edit_kind(kind, change):
+    def edit(d):
+        (entry,) = [k for k in d["kinds"] if k["kind"] == kind]
+        change(entry)
+    return edit
+
+
+def set_method(kind, name, flags=None, fragment=None):
+    def change(entry):
+        (row,) = [r for r in entry["methods"] if r[0] == name]
+        row[1:] = [flags or row[1], fragment or row[2]]
+    return edit_kind(kind, change)
+
+
+def swap_rows(i, j):
+    def change(d):
+        t = d["callback_table"]
+        t[i], t[j] = t[j], t[i]
+    return change
+
+
+# Transcription faults in the surface tables, converters, exports and callback tables, each with
+# the line that names it.
+@pytest.mark.parametrize("change, expected", [
+    (set_method("List", "sort", flags="V"), "kind List: method sort has flags V, expected VK"),
+    (set_method("IList", "append", fragment="ilist"), "kind IList: entries of other kinds' functions"),
+    (set_method("IList", "count", fragment="icol"), "kind IList: entries of other kinds' functions"),
+    (set_method("IRoList", "copy", fragment="irocol"), "IRoList: surface functions"),
+    (edit_kind("Array", lambda k: k["methods"].pop()), "Array method entries: 12, expected 13"),
+    (edit_kind("IRoCol", lambda k: k["methods"].reverse()), "kind IRoCol: methods ['contains', 'copy', 'count']"),
+    (edit_kind("IRoList", lambda k: k["sequence"].update(sq_ass_item="irolist")), "kind IRoList: sequence slots"),
+    (edit_kind("Array", lambda k: k["sequence"].update(sq_inplace_concat="array")), "kind Array: sequence slots"),
+    (edit_kind("ICol", lambda k: k.update(mapping={"mp_length": "icol", "mp_subscript": "icol"})),
+     "kind ICol: mapping slots ['mp_length', 'mp_subscript'], expected None"),
+    (edit_kind("IRoList", lambda k: k["mapping"].update(mp_ass_subscript="irolist")), "kind IRoList: mapping slots"),
+    (edit_kind("IRoList", lambda k: k.update(mapping=None)), "kind IRoList: mapping slots None"),
+    (edit_kind("IList", lambda k: k["mapping"].update(mp_length="ilist")),
+     "kind IList: the mapping length is not the sequence length function"),
+    (edit_kind("IRoList", lambda k: k.update(length="irolist")), "kind IRoList: entries of other kinds' functions"),
+    (edit_kind("IRoList", lambda k: k["sequence"].update(sq_length="irolist")), "kind IRoList: entries of other"),
+    (edit_kind("Array", lambda k: k.update(length="irocol")), "kind Array: length takes a irocol function, which is"
+                                                                " not in its chain"),
+    (edit_kind("List", lambda k: k.update(sequence=dict(reversed(list(k["sequence"].items()))))),
+     "kind List: sequence slots not in table order"),
+    (set_kind("Array", "joined", False), "generic types joining later: 11, expected 0"),
+    (lambda d: d["converters"]["array"].remove("FCB07591"), "array argument converters: 11, expected 12"),
+    (lambda d: d["converters"]["array"].remove("FCB07591"), "pylist element hashes differ by ['FCB07591']"),
+    (lambda d: d["converters"]["array"].remove("FCB07591"),
+     "PyHost_gn_Array_FCB07591: a reduced host binding btp_IsAssignable serves no converter"),
+    (lambda d: d["converters"]["irolist"].remove("049D6E78"), "pyseq element hashes differ by ['049D6E78']"),
+    (lambda d: d["converters"]["irolist"].remove("62BB5C86"), "element 6A7336E5: the irolist converter of 62BB5C86 "
+                                                              "is not in the model"),
+    (lambda d: d["converters"]["irolist"].append("D47525FD"),
+     "irolist converter D47525FD: its host does not bind btp_IsAssignable"),
+    (lambda d: d["converters"]["list"].remove("CBE911FC"),
+     "list converters with their own type: ['4D0B07CE', '62BB5C86', '9DFEBCC6', 'A7B36481'], expected"),
+    (lambda d: d["exports"]["irolist"].remove("BCCDDA91"),
+     "PyHost_gn_IRoList_BCCDDA91: a data-only host that no type or export uses"),
+    (lambda d: d["exports"]["irolist"].append("E66332DD"), "exports irolist E66332DD: no IRoList host"),
+    (lambda d: d["exports"]["irocol"].append("604FE355"), "read-only collection surfaces kept private: []"),
+    (lambda d: d["exports"]["irocol_members"].remove("B9CAA82D"),
+     "_IReadOnlyColWrapper_B9CAA82D: its type places the whole surface, but B9CAA82D is no irocol member"),
+    (drop_reduced_hash("ICol", "AAA43266"), "PyHost_gn_IList_AAA43266: takes icol functions, but no icol host"),
+    (drop_reduced_hash("IRoCol", "D47525FD"), "PyHost_gn_IRoList_D47525FD: takes irocol functions"),
+    (swap_rows(0, 1), "callback tables of 62BB5C86: pyiter table before the pylist table"),
+    (swap_rows(27, 28), "callback tables of 1BA766B5: pylist table before the pyiter table"),
+    (swap_rows(34, 35), "pyseq tables not in the hash order of the tables before them"),
+    (swap_rows(33, 34), "pyseq tables do not close the callback table"),
+])
+def test_validator_rejects_surface_faults(model_copy, change, expected):
+    edit_generic(model_copy, change)
+    r = run(VALIDATE, "--model", str(model_copy))
+    assert r.returncode == 1
+    assert expected in r.stderr, r.stderr
+
+
+# Entries the loader refuses before any count is checked.
+@pytest.mark.parametrize("change, expected", [
+    (set_method("List", "pop", flags="VARARGS"), "kind List: method pop: unknown flags 'VARARGS'"),
+    (set_method("ICol", "copy", fragment="iterable"), "kind ICol: method copy: unknown fragment 'iterable'"),
+    (edit_kind("IList", lambda k: k["methods"].append(["sort", "VK"])), "is not [name, flags, fragment]"),
+    (edit_kind("Array", lambda k: k["sequence"].update(sq_slice="array")), "kind Array sequence: unknown slot"),
+    (edit_kind("IRoList", lambda k: k["mapping"].update(sq_item="irolist")), "kind IRoList mapping: unknown slot"),
+    (edit_kind("IRoCol", lambda k: k.update(length="irocol_length")), "kind IRoCol length: unknown fragment"),
+    (edit_kind("ICol", lambda k: k.pop("length")), "kind ICol: missing 'length'"),
+    (lambda d: d["converters"].update(ilist=["AAA43266"]), "converters of unknown kind ilist"),
+    (lambda d: d["exports"].update(irocol_length=[]), "exports must hold exactly irolist, irocol, irocol_members"),
+])
+def test_loader_refuses_unknown_surface_entries(model_copy, change, expected):
+    edit_generic(model_copy, change)
+    r = run(VALIDATE, "--model", str(model_copy))
+    assert r.returncode == 1
+    assert "model error: model: generic.json: " in r.stderr and expected in r.stderr, r.stderr
+
+
 def test_validator_checks_the_namespace_files(model_copy):
     f = model_copy / "common.json"
     data = json.loads(f.read_text())

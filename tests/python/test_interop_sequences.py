@@ -2,13 +2,17 @@
 _IColWrapper, _RoColBaseWrapper) over stand-in .NET collections: indexing, slicing, slice assignment
 and deletion, concatenation and repetition, the in-place forms, and the list methods."""
 
+import ctypes
 import re
+import sys
 
 import pytest
 
 LIST = "Zorvik.WrpGen.Interop.SiApiCntList"
 ARRLIST = "Zorvik.WrpGen.Interop.SiApiArrayList"
 ICOL = "Zorvik.WrpGen.Interop.SiApiCntCollection"
+ENUMERABLE = "Zorvik.WrpGen.Interop.SiApiEnumerable"
+ENUMERATOR = "Zorvik.WrpGen.Interop.SiApiEnumerator"
 
 MUTABLE = ["ilist", "arrlist", "colbase"]
 INDEXED = MUTABLE + ["array"]
@@ -142,6 +146,61 @@ def test_slice_assignment_never_changes_the_length(tt, key, value, error, messag
     assert x[:] == [1, 2, 3, 4, 5]
 
 
+class Rotated:
+    """A sized view of `target` shifted by one: item k is target[k + 1]."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __len__(self):
+        return len(self.target)
+
+    def __getitem__(self, k):
+        if k >= len(self.target):
+            raise IndexError(k)
+        return self.target[(k + 1) % len(self.target)]
+
+
+@pytest.mark.parametrize("kind", INDEXED)
+@pytest.mark.parametrize("key, source", [
+    (slice(None, None, -1), lambda x: x),
+    (slice(None), Rotated),
+    (slice(None, None, -1), Rotated),
+])
+def test_slice_assignment_from_the_target_itself(tt, kind, key, source):
+    values = [1, 2, 3, 4, 5]
+    x = tt.make(kind, values)
+    x[key] = source(x)
+    values[key] = source(values)
+    assert x[:] == values
+
+
+def test_slice_assignment_takes_the_list_items_before_the_first_write(tt):
+    source = []
+
+    class Text(str):
+        # Looked up while the element is converted: Python code run in the middle of the assignment.
+        @property
+        def __class__(self):
+            source[1:] = ["changed", "changed"]
+            return Text
+
+    source[:] = [Text("a"), "b", "c"]
+    x = tt.make("ilist", [1, 2, 3])
+    x[:] = source
+    assert x[:] == ["a", "b", "c"]
+    assert source[1:] == ["changed", "changed"]
+
+
+def test_one_element_slice_with_a_step_beyond_32_bits(tt):
+    x = tt.make("ilist", [1, 2, 3, 4], 2)
+    x[1:2:2 ** 32] = tt.make("arrlist", ["a"])
+    x[3:2:-2 ** 33] = ("b",)
+    x[0:1:2 ** 40] = Rotated(["c"])
+    assert x[:] == ["c", "a", 3, "b"]
+    assert args_of(tt, "MpSetItems") == ["MpSetItems(1,1,1)"]
+
+
 def test_slice_assignment_from_an_icollection_is_refused(tt):
     x = tt.make("ilist", [1, 2])
     with pytest.raises(TypeError, match="^must assign iterable to extended slice$"):
@@ -182,6 +241,12 @@ def test_element_wise_slice_assignment_stops_at_the_first_failure(tt):
     ("arrlist", slice(None, None, 2), "MpRemoveItems(4,3,-2)"),
     ("arrlist", slice(5, 5), "MpRemoveItems(5,0,-1)"),
     ("arrlist", slice(-2, None), "MpRemoveItems(4,2,-1)"),
+    ("ilist", slice(0, 1, 2 ** 32), "MpRemoveItems(0,1,-1)"),
+    ("arrlist", slice(0, 1, 2 ** 32), "MpRemoveItems(0,1,-1)"),
+    ("ilist", slice(4, None, -2 ** 40), "MpRemoveItems(4,1,-1)"),
+    ("arrlist", slice(4, 3, -2 ** 32), "MpRemoveItems(4,1,-1)"),
+    ("ilist", slice(2, 2, 2 ** 32), "MpRemoveItems(1,0,-1)"),
+    ("arrlist", slice(2, 2, -2 ** 32), "MpRemoveItems(3,0,-1)"),
 ])
 def test_slice_deletion_is_one_dotnet_call(tt, kind, key, call):
     values = [0, 1, 2, 3, 4, 5]
@@ -248,6 +313,45 @@ def test_concatenation_with_itself_and_refusals(tt):
         x + 5
 
 
+class UnreadableItems:
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, j):
+        raise LookupError("operand item %d" % j)
+
+
+@pytest.mark.parametrize("kind", INDEXED + ["icol", "rocolbase"])
+def test_concatenation_reads_a_sized_operand_before_self(clr, tt, kind):
+    x = tt.make(kind, [1, 2])
+    clr.standin.clear_log()
+    with pytest.raises(LookupError, match="^operand item 0$"):
+        x + UnreadableItems()
+    assert not [c for c in clr.standin.call_log() if c.endswith((".SqGetItemNoCheck", ".GetEnumerator"))]
+
+
+@pytest.fixture
+def negative_length_sequence():
+    """A ctypes array whose length slot answers -1 without setting an error, as a faulty extension
+    type's can (the array's length field is overwritten in memory, and restored afterwards)."""
+    if hasattr(sys, "gettotalrefcount"):
+        pytest.skip("the debug interpreter stops the process at a slot that fails without an exception")
+    probes = [(ctypes.c_int * n)() for n in (5, 7)]
+    fields = [[ctypes.c_ssize_t.from_address(id(p) + offset) for p in probes] for offset in range(16, 96, 8)]
+    found = [f for f, g in fields if (f.value, g.value) == (5, 7)]
+    if len(found) != 1:
+        pytest.skip("unexpected ctypes array layout")
+    found[0].value = -1
+    yield probes[0]
+    found[0].value = 5
+
+
+@pytest.mark.parametrize("kind", ["ilist", "icol"])
+def test_concatenation_with_a_length_that_fails_without_an_error(tt, kind, negative_length_sequence):
+    with pytest.raises(SystemError, match="^a .NET call reported a failure without an exception$"):
+        tt.make(kind, [1]) + negative_length_sequence
+
+
 @pytest.mark.parametrize("kind", INDEXED + ["icol"])
 def test_repetition_reads_each_element_once(clr, tt, kind):
     x = tt.make(kind, ["a", 2.5, None])
@@ -260,6 +364,16 @@ def test_repetition_reads_each_element_once(clr, tt, kind):
     assert len(reads) in (3, 4)  # three reads, and the enumerator's end
     assert x.copy() == ["a", 2.5, None]
     assert type(x.copy()) is list
+
+
+@pytest.mark.parametrize("kind", INDEXED + ["icol", "rocolbase"])
+def test_repetition_by_no_copies_asks_nothing_of_dotnet(clr, tt, kind):
+    x = tt.make(kind, [1, 2], 8)  # an enumeration would yield one element too many
+    clr.standin.clear_log()
+    assert x * 0 == [] and x * -3 == [] and -1 * x == [] and x * -2 ** 63 == []
+    assert clr.standin.call_log() == []
+    with pytest.raises(TypeError, match="object is not initialized$"):
+        type(x).__new__(type(x)) * 0
 
 
 @pytest.mark.parametrize("kind", INDEXED + ["icol"])
@@ -282,6 +396,43 @@ def test_sizes_beyond_the_largest_list_fail_before_anything_is_read(clr, tt, kin
 def test_enumerating_form_refuses_a_count_that_differs_from_the_length(tt, flag, operation):
     c = tt.make("icol", [1, 2, 3], flag)
     with pytest.raises(ValueError, match="^argument must be iterable or sequence$"):
+        operation(c)
+
+
+@pytest.mark.parametrize("operation", [lambda c: c + [9], lambda c: c * 2, lambda c: c.copy()])
+def test_element_beyond_the_length_is_released(clr, tt, operation):
+    element = tt.wrap(tt.TestBase, clr.new("Zorvik.Gis.TestBase", text="first"))
+    c = tt.make("icol", [element, 2], 8)  # the enumerator yields the first element again at the end
+    del element
+    with pytest.raises(ValueError, match="^argument must be iterable or sequence$"):
+        operation(c)
+
+
+@pytest.mark.parametrize("kind", ["icol", "rocolbase"])
+def test_enumeration_error_during_concatenation_is_kept_as_the_cause(clr, tt, kind):
+    c = tt.make(kind, [1, 2])
+    clr.standin.set_throw(ENUMERATOR, "MoveNext", "System.InvalidOperationException", "moved on")
+    with pytest.raises(ValueError, match="^argument must be iterable or sequence$") as info:
+        c + [3]
+    cause = info.value.__cause__
+    assert type(cause) is RuntimeError
+    assert str(cause) == "Proxy error(System.InvalidOperationException): moved on"
+    assert info.value.__context__ is cause
+    # Repetition, and a concatenation whose count matches, pass the error as it is.
+    for operation in [lambda: c * 2, c.copy, lambda: tt.make(kind) + [3]]:
+        with pytest.raises(RuntimeError, match="moved on$") as info:
+            operation()
+        assert info.value.__cause__ is None
+
+
+@pytest.mark.parametrize("operation, error", [
+    (lambda c: c + range(2 ** 62), MemoryError),  # the result list is made first
+    (lambda c: c * 2 ** 62, RuntimeError),  # the enumerator is opened first
+])
+def test_enumerating_forms_order_the_list_and_the_enumerator(clr, tt, operation, error):
+    c = tt.make("icol", [1, 2])
+    clr.standin.set_throw(ENUMERABLE, "GetEnumerator", "System.InvalidOperationException", "no enumerator")
+    with pytest.raises(error):
         operation(c)
 
 

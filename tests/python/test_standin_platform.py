@@ -6,6 +6,7 @@ state for the tests that import zorvik.gis."""
 import ctypes
 import gc
 import os
+import struct
 import sys
 
 import pytest
@@ -204,3 +205,132 @@ def test_registered_type_reports_a_failed_release(clr):
         clr.tt.registered_type(h)
     clr.standin.clear_throw(EXCHANGE, "FreeInstance")
     clr.standin.release(h)
+
+
+# ---- generic collection delegates, called as .NET's callers would ---------------------------
+
+GENERIC = "Zorvik.WrpGen.Generic."
+
+
+class VariantArg(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("value", ctypes.c_void_p)]
+
+
+def delegate(type_name, member, restype, *argtypes):
+    """A stand-in delegate that keeps the GIL and raises the Python error its callbacks set."""
+    rc, fn = resolve(type_name, member)
+    assert rc == 0, (type_name, member, rc)
+    return ctypes.PYFUNCTYPE(restype, *argtypes)(fn)
+
+
+def bits_of(x):
+    return struct.unpack("<q", struct.pack("<d", x))[0]
+
+
+def collection(clr, elements):
+    """A stand-in collection of new element objects: (type name, text, value) each, or None."""
+    handles = [None if e is None else clr.new(e[0], text=e[1], value=e[2]) for e in elements]
+    h = clr.tt.gn_new_collection("Standin.Collection", [], handles)
+    for e in handles:
+        if e is not None:
+            clr.standin.release(e)
+    return h
+
+
+def python_value(v):
+    """The object-parameter record of a Python value (the object stays alive with the caller)."""
+    kind = {type(None): 0, str: 3, bool: 5, int: 6, float: 7}[type(v)]
+    return VariantArg(kind, None if v is None else id(v))
+
+
+OBJECT_ELEMENTS = [("System.Int64", None, 5), ("System.Int64", None, 1), ("System.UInt64", None, -1),
+                   ("System.Double", None, bits_of(2.0 ** 53)), ("System.Boolean", None, 1),
+                   ("System.String", "5", 0), None, ("Zorvik.Gis.Feature", "f", 3)]
+
+
+@pytest.mark.parametrize("probe, count", [
+    (5, 1), (5.0, 1), (1, 1), (True, 1), (False, 0),  # numbers by value, booleans apart
+    (2 ** 64 - 1, 1), (-1, 0), (2 ** 53, 1), (2 ** 53 + 1, 0),  # exactly, across widths and signs
+    ("5", 1), ("f", 0), (None, 1),
+    (("Zorvik.Gis.Feature", "f", 3), 1), (("Zorvik.Gis.Feature", "f", 4), 0),
+    (("Zorvik.Gis.Feature", "g", 3), 0), (("Zorvik.Gis.DynamicFeature", "f", 3), 0),
+])
+def test_generic_element_equality(clr, probe, count):
+    count_of = delegate(GENERIC + "SiApiArray_F372CE9B", "CountOf", ctypes.c_int32, ctypes.c_void_p,
+                        ctypes.POINTER(VariantArg))
+    h = collection(clr, OBJECT_ELEMENTS)
+    other = clr.new(probe[0], text=probe[1], value=probe[2]) if isinstance(probe, tuple) else None
+    try:
+        record = VariantArg(1, other) if other else python_value(probe)
+        assert count_of(h, ctypes.byref(record)) == count
+    finally:
+        clr.standin.release(h)
+        if other:
+            clr.standin.release(other)
+
+
+def test_generic_sort_order(clr):
+    # Handles by text, stable both ways; null first; NaN lowest; classes do not mix.
+    lst = GENERIC + "SiApiList_19CE0548"
+    sort = delegate(lst, "Sort", ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32)
+    get = delegate(lst, "SqGetItemNoCheck", ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32)
+    layer = "Zorvik.Gis.VectorLayer"
+    h = collection(clr, [(layer, "b", 1), None, (layer, "a", 2), (layer, "b", 3), (layer, "a", 4)])
+
+    def read():
+        out = []
+        for i in range(5):
+            e = get(h, i)
+            out.append(e and clr.standin.object_info(e)["value"])
+            if e:
+                clr.standin.release(e)
+        return out
+
+    sort(h, 0)
+    assert read() == [None, 2, 4, 1, 3]
+    sort(h, 1)
+    assert read() == [1, 3, 2, 4, None]
+    clr.standin.release(h)
+
+    arr = GENERIC + "SiApiArray_1BA766B5"
+    h = collection(clr, [("System.Double", None, bits_of(x)) for x in (2.0, float("nan"), -1.0)])
+    delegate(arr, "Sort", ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32)(h, 0)
+    get = delegate(arr, "SqGetItemNoCheck", ctypes.c_double, ctypes.c_void_p, ctypes.c_int32)
+    values = [get(h, i) for i in range(3)]
+    assert values[0] != values[0] and values[1:] == [-1.0, 2.0]
+    clr.standin.release(h)
+
+    h = collection(clr, [("System.Int64", None, 1), ("System.String", "1", 0)])
+    with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): Failed to compare"):
+        delegate(GENERIC + "SiApiArray_F372CE9B", "Sort", ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32)(h, 0)
+    clr.standin.release(h)
+
+
+COORDINATE = ("Zorvik.Gis.Common.Coordinate", "c", 0)
+
+
+@pytest.mark.parametrize("change, fails", [
+    ("list", True),      # any change of a List, even one that keeps the length
+    ("array", False),    # .NET's array enumerators do not look for changes
+    ("release", False),  # the enumerator outlives its source and keeps its copies
+])
+def test_generic_enumerator_and_changes_of_its_source(clr, change, fails):
+    h = collection(clr, [COORDINATE, COORDINATE])
+    items = clr.tt.gn_wrap(clr.gis._wrpgen._generic._IterableWrapper_62BB5C86, h)
+    it = iter(items)
+    assert str(next(it)) == "c"
+    if change == "release":
+        del items
+        gc.collect()
+        assert not clr.standin.is_live(h)
+    else:
+        kind = "SiApiList_62BB5C86" if change == "list" else "SiApiArray_62BB5C86"
+        set_item = delegate(GENERIC + kind, "SqSetItem", ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32,
+                            ctypes.POINTER(VariantArg))
+        assert set_item(h, 1, ctypes.byref(VariantArg(0, None))) == 0
+    if fails:
+        with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): "
+                                               r"Collection was modified; enumeration operation may not execute.$"):
+            next(it)
+    else:
+        assert [str(c) for c in it] == ["c"]
