@@ -1,7 +1,9 @@
 """C++ of generated/generic/: one source per element hash (its hosts, validity queries, aggregate
-host states, generic types, enumerable and enumerator slots, argument converters and Python-
-iterator callback), the shared header and the module init of zorvik.gis._wrpgen._generic. The
-text is in tools/templates/generic*.in; this module supplies the names and lists."""
+host states, generic types with their method, sequence, mapping and getset tables over the
+collection Ops, the functions other namespaces place, argument converters, and the callbacks
+through which .NET reads Python iterators, lists and sequences), the shared header and the module
+init of zorvik.gis._wrpgen._generic. The text is in tools/templates/generic*.in; this module
+supplies the names and lists."""
 
 import emit_util as U
 
@@ -26,8 +28,7 @@ ARG_OF = {"class": ("GnArgByValue", "void*"), "struct": ("GnArgByRecord", "Varia
 METHOD_FLAGS = {"O": "METH_O", "V": "METH_VARARGS", "VK": "METH_VARARGS | METH_KEYWORDS", "N": "METH_NOARGS"}
 # The sequence algorithm (core/families/sequence_algorithms.h) of each slot; a method's is its name.
 SLOT_ALGORITHMS = {"mp_length": "sq_length", "length": "length_attr"}
-# Names of the functions as exported: the slot, the method or "length"; assignment slots are
-# named ssitem and ssubscript.
+# C signatures (result, parameters, arguments) of the exported functions, by slot or method.
 EXPORT_SIGNATURES = {
     "sq_length": ("Py_ssize_t", "PyObject* self", "self"),
     "length": ("PyObject*", "PyObject* self, void* closure", "self, closure"),

@@ -1,5 +1,6 @@
 #include "core/convert/string_builders.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/callbacks/callback_tables.h"
@@ -16,15 +17,39 @@ std::u16string* fn_create_u16_buffer(const char16_t* units, int32_t count) {
   }
 }
 
+namespace {
+
+// A str of UTF-16 units none of which is a surrogate: each unit is one character, copied into the
+// narrowest form that holds the largest.
+PyObject* str_of_bmp_units(const char16_t* units, Py_ssize_t count, char16_t largest) {
+  PyObject* str = PyUnicode_New(count, largest);
+  if (str == nullptr) return nullptr;
+  if (PyUnicode_KIND(str) == PyUnicode_1BYTE_KIND) {
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
+    for (Py_ssize_t i = 0; i < count; ++i) out[i] = static_cast<Py_UCS1>(units[i]);
+  } else {
+    std::memcpy(PyUnicode_2BYTE_DATA(str), units, static_cast<size_t>(count) * sizeof(char16_t));
+  }
+  return str;
+}
+
+bool has_surrogate(const char16_t* units, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if ((units[i] & 0xF800) == 0xD800) return true;
+  return false;
+}
+
+}  // namespace
+
 // The builders fail at once when an error is already pending: .NET may go on after a failed
 // callback, and that error is the one the caller must see.
 PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) {
-  static const char16_t empty = 0;
   if (PyErr_Occurred()) return nullptr;
-  if (units == nullptr || count <= 0) {
-    units = &empty;
-    count = 0;
-  }
+  if (units == nullptr || count <= 0) return PyUnicode_New(0, 0);
+  char16_t largest = 0;
+  for (int32_t i = 0; i < count; ++i) largest = units[i] > largest ? units[i] : largest;
+  if (largest < 0xD800 || !has_surrogate(units, count)) return str_of_bmp_units(units, count, largest);
+  // Pairs become one character, a lone surrogate the decoder's error.
   int byteorder = -1;  // little-endian; a leading U+FEFF stays a character
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), static_cast<Py_ssize_t>(count) * 2, nullptr,
                                &byteorder);

@@ -26,15 +26,22 @@ def test_utf16_buffer_copies_the_units(tt, units):
     ([0xFEFF, 0x41], "\ufeffA"),          # a leading byte-order mark stays a character
     ([0xD83D, 0xDE00, 0xE9], "\U0001F600\u00e9"),
     ([0], "\x00"),
+    ([0x7F, 0x80, 0xFF], "\x7f\x80\xff"),      # each range in its narrowest form
+    ([0x41, 0x100], "A\u0100"),
+    ([0xD7FF, 0xE000, 0xFFFF], "\ud7ff\ue000\uffff"),
+    ([0xDBFF, 0xDFFF, 0x41], "\U0010FFFFA"),
+    ([0x61 + i % 26 for i in range(64)], "".join(chr(0x61 + i % 26) for i in range(64))),
+    ([0x3B1 + i % 24 for i in range(64)], "".join(chr(0x3B1 + i % 24) for i in range(64))),
 ])
 def test_dotnet_string_to_str(tt, units, text):
     assert tt.str_from_units(units) == text
     assert tt.str_from_units(units, True) == text
 
 
-def test_unpaired_surrogate_fails(tt):
+@pytest.mark.parametrize("units", [[0x41, 0xD800, 0x42], [0xDC00], [0x41, 0xDBFF], [0xDE00, 0xD83D]])
+def test_unpaired_surrogate_fails(tt, units):
     with pytest.raises(UnicodeDecodeError):
-        tt.str_from_units([0x41, 0xD800, 0x42])
+        tt.str_from_units(units)
 
 
 def test_unpaired_surrogate_in_the_unraisable_builder(tt):

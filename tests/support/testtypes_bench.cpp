@@ -6,6 +6,9 @@
 //                             "VectorLayer" (_ListWrapper_19CE0548) or "LineString"
 //                             (_ListWrapper_D2951F4F), each read a new wrapper of the element type
 //   bench_seq(kind, count)    a BenchSeq over a new bench list of the same kind
+//   bench_str_build(units, n, decoder)   seconds to build (and drop) the str of the UTF-16 `units`
+//                             (bytes, little-endian) n times, through the module's str builder or,
+//                             `decoder` true, through PyUnicode_DecodeUTF16
 //
 // BenchSeq is a sequence written directly against the C API: len(), x[i], x[a:b:c] and iteration
 // call the same delegates as the module's list wrapper (resolved once, through the module's own
@@ -15,11 +18,13 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "abi/clr_records.h"
+#include "core/convert/string_builders.h"
 #include "core/object/object_model.h"
 #include "generated/generic/generic.h"
 #include "generated/geometries/geometries.h"
@@ -323,8 +328,32 @@ int add_bench_types(PyObject* module) {
   return 0;
 }
 
+PyObject* t_bench_str_build(PyObject*, PyObject* args) {
+  Py_buffer units;
+  Py_ssize_t n;
+  int decoder;
+  if (!PyArg_ParseTuple(args, "y*np", &units, &n, &decoder)) return nullptr;
+  const auto* data = static_cast<const char16_t*>(units.buf);
+  const auto count = static_cast<int32_t>(units.len / 2);
+  const auto start = std::chrono::steady_clock::now();
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    int byteorder = -1;
+    PyObject* str = decoder ? PyUnicode_DecodeUTF16(static_cast<const char*>(units.buf), units.len, nullptr, &byteorder)
+                            : fn_conv_clr_string_to_py_string(data, count);
+    if (str == nullptr) {
+      PyBuffer_Release(&units);
+      return nullptr;
+    }
+    Py_DECREF(str);
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  PyBuffer_Release(&units);
+  return PyFloat_FromDouble(elapsed.count());
+}
+
 testing::MethodRegistrar r1({"bench_list", t_bench_list, METH_VARARGS, nullptr});
 testing::MethodRegistrar r2({"bench_seq", t_bench_seq, METH_VARARGS, nullptr});
+testing::MethodRegistrar r3({"bench_str_build", t_bench_str_build, METH_VARARGS, nullptr});
 testing::InitRegistrar registrar(add_bench_types);
 
 }  // namespace
