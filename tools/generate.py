@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import emit_classes  # noqa: E402
 import emit_generic  # noqa: E402
+import emit_modules  # noqa: E402
 import emit_standin  # noqa: E402
 import emit_util  # noqa: E402
 import layout  # noqa: E402
@@ -32,7 +33,7 @@ def module_outputs(m):
     for t in m.wrapped.values():
         if not t.minimal:
             raise model_mod.ModelError("%s: only minimal entries can be generated so far" % t.full_name)
-    return emit_generic.outputs(m) + emit_classes.outputs(m)
+    return emit_generic.outputs(m) + emit_classes.outputs(m) + emit_modules.outputs(m)
 
 
 def standin_outputs(m):

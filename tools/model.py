@@ -10,6 +10,7 @@ import os
 
 import naming
 
+ROOT_NAMESPACE = "Zorvik.Gis"
 GENERIC_FILE = "generic.json"
 COUNTS_FILE = "counts.json"  # the validator's expected counts, no namespace
 
@@ -125,10 +126,15 @@ class Namespace:
     def __init__(self, path):
         data = load_json(path)
         self.file = os.path.basename(path)
-        unknown = set(data) - {"namespace", "types"}
+        unknown = set(data) - {"namespace", "module_hash", "types"}
         if unknown:
             raise ModelError("%s: unknown keys %s" % (self.file, ", ".join(sorted(unknown))))
         self.name = _require(data, "namespace", self.file)
+        if not isinstance(self.name, str):
+            raise ModelError("%s: namespace %r is no string" % (self.file, self.name))
+        # The hash of the module's symbols (wrpPy_mlds_<H>_<name>, wrpPy_mlit_<H>_<name>); the
+        # validator checks its form.
+        self.module_hash = _require(data, "module_hash", self.file)
         self.types = [WrappedType(self.name, t, self.file) for t in _require(data, "types", self.file)]
 
     @property
@@ -138,6 +144,31 @@ class Namespace:
     @property
     def module(self):
         return naming.module_of_namespace(self.name)
+
+    @property
+    def parent_name(self):
+        """The .NET name of the enclosing namespace; None for the root Zorvik.Gis."""
+        if self.name == ROOT_NAMESPACE:
+            return None
+        return self.name.rpartition(".")[0]
+
+    @property
+    def attribute(self):
+        """The name under which the parent module holds this one: the last component in lower case."""
+        return self.name.rpartition(".")[2].lower()
+
+    @property
+    def module_init(self):
+        return "wrpPy_mlit_%s_%s" % (self.module_hash, self.attribute)
+
+    @property
+    def module_definition(self):
+        return "wrpPy_mlds_%s_%s" % (self.module_hash, self.attribute)
+
+
+def ordinal_key(name):
+    """Sort key of .NET's ordinal string order (UTF-16 code units)."""
+    return name.encode("utf-16-be", "surrogatepass")
 
 
 # ---- generic instantiations -------------------------------------------------------------------
@@ -289,6 +320,8 @@ class Element:
     def arg_converter(self):
         """The "O&" converter of one element."""
         cat = self.category
+        if cat is None:  # a type the namespace files lack; the validator reports it
+            return None
         if cat in ("class", "struct", "interface"):
             return self.wrapped.arg_converter
         if cat == "nested":
@@ -390,6 +423,18 @@ class Model:
         for path in sorted(glob.glob(os.path.join(model_dir, "*.json"))):
             if os.path.basename(path) not in (GENERIC_FILE, COUNTS_FILE):
                 self.namespaces.append(Namespace(path))
+        self.namespace_by_name = collections.OrderedDict()
+        self.duplicate_namespaces = []
+        for ns in self.namespaces:
+            if ns.name in self.namespace_by_name:
+                self.duplicate_namespaces.append(ns.name)
+            self.namespace_by_name.setdefault(ns.name, ns)
+        self._children = collections.OrderedDict((name, []) for name in self.namespace_by_name)
+        for ns in self.namespace_by_name.values():
+            if ns.parent_name in self._children:
+                self._children[ns.parent_name].append(ns)
+        for kids in self._children.values():
+            kids.sort(key=lambda ns: ordinal_key(ns.name))
         self.wrapped = collections.OrderedDict()
         self.duplicate_types = []
         for ns in self.namespaces:
@@ -494,3 +539,32 @@ class Model:
 
     def iter_hashes(self):
         return [t.hash for t in self.types if t.kind.name == "Iter"]
+
+    # ---- the namespace module tree ----
+
+    @property
+    def root(self):
+        return self.namespace_by_name.get(ROOT_NAMESPACE)
+
+    def children(self, ns):
+        """The direct children of a namespace, in ordinal order of their .NET names."""
+        return list(self._children.get(ns.name, []))
+
+    def is_package(self, ns):
+        return bool(self._children.get(ns.name))
+
+    def parent(self, ns):
+        return self.namespace_by_name.get(ns.parent_name) if ns.parent_name else None
+
+    def module_tree(self):
+        """The namespaces in module creation order: depth first from the root, children in ordinal
+        order. A namespace whose parent is missing is not reached (the validator reports it)."""
+        out = []
+        if self.root is None:
+            return out
+        stack = [self.root]
+        while stack:
+            ns = stack.pop()
+            out.append(ns)
+            stack.extend(reversed(self._children[ns.name]))
+        return out

@@ -84,6 +84,41 @@ def check_namespaces(c, m):
             c.check(t.interop_type == expected, "%s: interop type %s, expected %s" % (full_name, t.interop_type, expected))
 
 
+def check_modules(c, m):
+    """The namespace module tree: one module per namespace file, each with its own module hash, no
+    gaps, and the packages and child orders the counts give."""
+    c.count("namespace modules", len(m.namespaces), c.counts["modules"])
+    seen = {}
+    for ns in m.namespaces:
+        where = "%s: module %s" % (ns.file, ns.module)
+        if c.check(naming.is_hash(ns.module_hash),
+                   "%s: module hash %r is not 8 upper-case hex digits" % (where, ns.module_hash)):
+            if ns.module_hash in seen:
+                c.errors.append("%s: module hash %s also used by %s" % (where, ns.module_hash, seen[ns.module_hash]))
+            seen[ns.module_hash] = ns.module
+        c.check(ns.attribute.isidentifier(), "%s: attribute name %r is no identifier" % (where, ns.attribute))
+        if ns.parent_name is not None:
+            c.check(ns.parent_name in m.namespace_by_name,
+                    "%s: parent namespace %s has no file" % (where, ns.parent_name))
+    for name in m.duplicate_namespaces:
+        c.errors.append("namespace %s is defined twice" % name)
+    root = m.root
+    if not c.check(root is not None, "root namespace %s has no file" % model_mod.ROOT_NAMESPACE):
+        return
+    c.check(root.module_hash == c.counts["root_module_hash"],
+            "root module hash %s, expected %s" % (root.module_hash, c.counts["root_module_hash"]))
+    tree = m.module_tree()
+    c.count("modules reached from the root", len(tree), len(m.namespace_by_name))
+    packages = [ns.module for ns in tree if m.is_package(ns)]
+    c.check(packages == c.counts["package_modules"],
+            "package modules: %s, expected %s" % (packages, c.counts["package_modules"]))
+    c.count("leaf modules", len(tree) - len(packages), c.counts["leaf_modules"])
+    for parent, key in ((root, "root_children"), (m.namespace_by_name.get(model_mod.ROOT_NAMESPACE + ".Formats"),
+                                                  "formats_children")):
+        got = [ns.attribute for ns in m.children(parent)] if parent is not None else None
+        c.check(got == c.counts[key], "%s: %s, expected %s" % (key, got, c.counts[key]))
+
+
 def check_kinds(c, m):
     c.check(list(m.kinds) == c.counts["kinds"], "kinds: %s, expected %s" % (list(m.kinds), c.counts["kinds"]))
     fragments = {k.fragment for k in m.kinds.values()}
@@ -434,6 +469,7 @@ def validate(m, counts):
     c = Checker(counts)
     check_naming(c)
     check_namespaces(c, m)
+    check_modules(c, m)
     check_kinds(c, m)
     check_elements(c, m)
     check_types(c, m)

@@ -36,7 +36,50 @@ int add_version_attr(PyObject* module, const char* name, PyObject* value) {
   return 0;
 }
 
+// Enters the modules below `parent` (named `parent_name`) into `modules`, each name first appended
+// to `entered`; -1 with ImportError -1002.
+int enter_children(PyObject* modules, PyObject* parent, PyObject* parent_name, PyObject* entered) {
+  PyObject* dict = PyModule_GetDict(parent);
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(dict, &pos, &key, &value)) {
+    if (!PyModule_Check(value) || !PyUnicode_Check(key)) continue;
+    PyObject* name = PyDict_GetItemString(PyModule_GetDict(value), "__name__");
+    if (name == nullptr || !PyUnicode_Check(name)) continue;
+    PyRef expected = PyRef::steal(PyUnicode_FromFormat("%U.%U", parent_name, key));
+    if (!expected) return -1;
+    const int same = PyUnicode_Compare(name, expected.get());
+    if (same == -1 && PyErr_Occurred()) return -1;
+    if (same != 0) continue;  // a module held under another name: not part of the tree
+    if (PyList_Append(entered, name) < 0 || PyObject_SetItem(modules, name, value) < 0) {
+      const char* parent_text = PyUnicode_AsUTF8(parent_name);
+      const char* child_text = parent_text != nullptr ? PyUnicode_AsUTF8(name) : nullptr;
+      if (child_text != nullptr)
+        PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_text, child_text);
+      return -1;
+    }
+    if (enter_children(modules, value, name, entered) < 0) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int fn_register_module_tree(PyObject* root) {
+  PyObject* modules = PyImport_GetModuleDict();
+  PyRef entered = PyRef::steal(PyList_New(0));
+  if (!entered) return -1;
+  PyRef root_name = PyRef::steal(PyModule_GetNameObject(root));
+  if (!root_name) return -1;
+  if (enter_children(modules, root, root_name.get(), entered.get()) == 0) return 0;
+  PyObject* error = PyShErr_Take();
+  for (Py_ssize_t i = PyList_GET_SIZE(entered.get()); i-- > 0;) {
+    if (PyObject_DelItem(modules, PyList_GET_ITEM(entered.get(), i)) < 0) PyErr_Clear();
+  }
+  PyShErr_Restore(error);
+  return -1;
+}
 
 PyModuleDef wrpPy_mlds_45DC25F3_gis = {
     PyModuleDef_HEAD_INIT, kModuleName, nullptr, -1, gis_methods, nullptr, nullptr, nullptr, nullptr,
@@ -91,5 +134,7 @@ PyMODINIT_FUNC PyInit_gis() {
   if (add_version_attr(module.get(), "_BACKWARD_COMPATIBILITY_THRESHOLD",
                        PyShVersionAttr_Create(22, 6, 0, 0, "22.6.0.0")) < 0)
     return fail(init_code::add_threshold);
+  // Only a fully built tree is entered into sys.modules, so a failed import leaves no entry.
+  if (fn_register_module_tree(module.get()) < 0) return fail(init_code::root_module);
   return module.release();
 }

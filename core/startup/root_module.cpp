@@ -1,4 +1,5 @@
-// Root module init: creates zorvik.gis. The namespace module tree joins it here.
+// Root module prelude: what zorvik.gis holds before its namespace children. The root init itself
+// is generated (generated/gis/gis_module.cpp) and runs this first.
 #include "core/object/descriptors.h"
 #include "core/py/errors.h"
 #include "core/startup/module_init.h"
@@ -7,17 +8,12 @@ namespace zorvik {
 
 RootModuleExtension root_module_extension = nullptr;
 
-PyObject* wrpPy_mlit_45DC25F3_gis() {
-  PyObject* module = PyModule_Create2(&wrpPy_mlds_45DC25F3_gis, 1013);
-  if (module == nullptr)
-    return PyShlErr_ModuleInitializationInternalError(init_code::create_module, wrpPy_mlds_45DC25F3_gis.m_name);
+int fn_root_module_prelude(PyObject* module) {
   if (PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_FieldDescr, "_FieldDescrType") < 0 ||
-      PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_MixMethodDescr, "_MixMethodDescrType") < 0 ||
-      (root_module_extension != nullptr && root_module_extension(module) < 0)) {
-    Py_DECREF(module);
-    return nullptr;
-  }
-  return module;
+      PyShModule_AddType(module, &wrpPye_tyds_FFFFFFFF_MixMethodDescr, "_MixMethodDescrType") < 0)
+    return -1;
+  if (root_module_extension != nullptr && root_module_extension(module) < 0) return -1;
+  return 0;
 }
 
 }  // namespace zorvik

@@ -15,8 +15,8 @@ PyModuleDef wrpPye_mlds_FFFFFF_common_wrappers = {
     PyModuleDef_HEAD_INIT, kName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// Adds `child` to `parent` under `attr` and registers it in sys.modules; -1 with ImportError
-// -1002.
+// Adds `child` to `parent` under `attr`; -1 with ImportError -1002. PyInit_gis enters the whole
+// tree into sys.modules once it has succeeded.
 int add_child(PyObject* parent, const char* parent_name, const char* attr, PyRef child) {
   const char* child_name = PyModule_GetName(child.get());
   if (child_name == nullptr) {
@@ -27,11 +27,7 @@ int add_child(PyObject* parent, const char* parent_name, const char* attr, PyRef
     PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_name, child_name);
     return -1;
   }
-  PyObject* added = child.release();  // the parent owns it now
-  if (PyDict_SetItemString(PyImport_GetModuleDict(), child_name, added) < 0) {
-    PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, parent_name, child_name);
-    return -1;
-  }
+  (void)child.release();  // the parent owns it now
   return 0;
 }
 

@@ -665,6 +665,69 @@ def generic_unbound_host(steps):
     made.clear()
     c.finish()
 
+# ---- the namespace module tree --------------------------------------------------------------
+
+def _tree_modules():
+    """The zorvik.gis namespace tree as imported, in creation order: for each module its name,
+    __package__, __path__ (None when absent), child module attributes and whether sys.modules and
+    importlib give the same object."""
+    import importlib
+    import types
+    out = []
+
+    def walk(module):
+        children = [k for k, v in vars(module).items()
+                    if isinstance(v, types.ModuleType) and v.__name__ == module.__name__ + "." + k]
+        name = module.__name__
+        out.append({"name": name, "package": module.__package__, "path": getattr(module, "__path__", None),
+                    "children": children, "in_sys": sys.modules.get(name) is module,
+                    "importlib": importlib.import_module(name) is module})
+        for k in children:
+            walk(getattr(module, k))
+
+    walk(sys.modules["zorvik.gis"])
+    return out
+
+
+@scenario
+def module_tree(first):
+    """TREE: the tree after `first` (a dotted name) was the process's first import."""
+    import importlib
+    importlib.import_module(first)
+    report("TREE", _tree_modules())
+
+
+@scenario
+def module_tree_after_failure(missing_on_first=None):
+    """LEFT: the zorvik.gis* names in sys.modules after a failed import (with `missing_on_first`
+    missing) or a sibling failure set up by the environment; then TREE of the next attempt."""
+    import _zorvik_standin as s
+    if missing_on_first:
+        s.set_missing(*missing_on_first)
+    try:
+        import zorvik.gis  # noqa: F401
+        report("LEFT", "imported")
+    except ImportError:
+        report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
+    if missing_on_first:
+        s.clear_missing(*missing_on_first)
+        import zorvik.gis  # noqa: F401,F811
+        report("TREE", _tree_modules())
+
+
+@scenario
+def module_tree_references():
+    """REFS: [name, references, referring dicts] of every module below zorvik.gis: a module is held
+    only by the dicts that hold it (parent, sys.modules, the interpreter's copy of the root's)."""
+    import gc
+    import zorvik.gis  # noqa: F401
+    out = []
+    for name in sorted(k for k in sys.modules if k.startswith("zorvik.gis.")):
+        module = sys.modules[name]
+        holders = [r for r in gc.get_referrers(module) if isinstance(r, dict)]
+        out.append([name, sys.getrefcount(module) - 2, len(holders)])
+        del module, holders
+    report("REFS", out)
 
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])

@@ -36,8 +36,8 @@ int add_module(PyObject* root) {
       return -1;
     }
   }
-  if (PyDict_SetItemString(PyImport_GetModuleDict(), "zorvik.gis._testtypes", module) < 0 ||
-      PyModule_AddObject(root, "_testtypes", module) < 0) {
+  // Entered into sys.modules with the rest of the tree once the import has succeeded.
+  if (PyModule_AddObject(root, "_testtypes", module) < 0) {
     Py_DECREF(module);
     return -1;
   }
