@@ -5,6 +5,9 @@
 #include "core/py/ref.h"
 
 namespace zorvik {
+
+PyWrpModuleInitFault module_init_fault = nullptr;
+
 namespace {
 
 // Adds `value` to `module` under `name` without taking over the caller's reference.
@@ -25,7 +28,8 @@ int add_object(PyObject* module, const char* name, PyObject* value) {
 int set_package_attrs(PyObject* module, const PyWrpModuleTable& table) {
   const char* name = table.definition->m_name;
   PyRef package = PyRef::steal(PyUnicode_FromString(table.package_name));
-  if (!package || add_object(module, "__package__", package.get()) < 0) {
+  if (!package || fn_module_init_fault(init_code::module_package, name) ||
+      add_object(module, "__package__", package.get()) < 0) {
     PyShlErr_ModuleInitializationInternalError(init_code::module_package, name);
     return -1;
   }
@@ -42,14 +46,16 @@ int set_package_attrs(PyObject* module, const PyWrpModuleTable& table) {
 
 PyObject* fn_namespace_module_init(const PyWrpModuleTable& table) {
   const char* name = table.definition->m_name;
-  PyRef module = PyRef::steal(PyModule_Create2(table.definition, 1013));
+  PyRef module = PyRef::steal(
+      fn_module_init_fault(init_code::create_module, name) ? nullptr : PyModule_Create2(table.definition, 1013));
   if (!module) return PyShlErr_ModuleInitializationInternalError(init_code::create_module, name);
   if (table.prelude != nullptr && table.prelude(module.get()) < 0) return nullptr;
   for (int i = 0; i < table.child_count; ++i) {
     const PyWrpModuleChild& child = table.children[i];
     PyRef built = PyRef::steal(child.init());
     if (!built) return nullptr;  // the child's own error
-    if (add_object(module.get(), child.attr, built.get()) < 0)
+    if (fn_module_init_fault(init_code::add_child_module, child.full_name) ||
+        add_object(module.get(), child.attr, built.get()) < 0)
       return PyShlErr_ModuleInitializationInternalError(init_code::add_child_module, name, child.full_name);
   }
   if (set_package_attrs(module.get(), table) < 0) return nullptr;

@@ -27,4 +27,15 @@ struct PyWrpModuleTable {
 // error stands as raised).
 PyObject* fn_namespace_module_init(const PyWrpModuleTable& table);
 
+// Fault injection for the failure paths of the module tree, null in the product. Consulted at each
+// failure step with its code and the full name of the module concerned (the child for an add or an
+// entry into sys.modules); `entering` is true for the sys.modules entry after the import. A hook
+// that returns true has set an exception, and the step fails as if the CPython call had.
+using PyWrpModuleInitFault = bool (*)(int code, const char* name, bool entering);
+extern PyWrpModuleInitFault module_init_fault;
+
+inline bool fn_module_init_fault(int code, const char* name, bool entering = false) {
+  return module_init_fault != nullptr && module_init_fault(code, name, entering);
+}
+
 }  // namespace zorvik

@@ -1,6 +1,7 @@
 // PyInit_gis: the start-up chain of zorvik.gis.
 #include "core/startup/module_init.h"
 
+#include "core/families/namespace_module.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
 #include "core/py/ref.h"
@@ -36,6 +37,13 @@ int add_version_attr(PyObject* module, const char* name, PyObject* value) {
   return 0;
 }
 
+// The testing build's injected failure of entering `name` into sys.modules; false in the product.
+bool entry_fault(PyObject* name) {
+  if (module_init_fault == nullptr) return false;
+  const char* text = PyUnicode_AsUTF8(name);
+  return text == nullptr || module_init_fault(init_code::add_child_module, text, true);
+}
+
 // Enters the modules below `parent` (named `parent_name`) into `modules`, each name first appended
 // to `entered`; -1 with ImportError -1002.
 int enter_children(PyObject* modules, PyObject* parent, PyObject* parent_name, PyObject* entered) {
@@ -52,7 +60,7 @@ int enter_children(PyObject* modules, PyObject* parent, PyObject* parent_name, P
     const int same = PyUnicode_Compare(name, expected.get());
     if (same == -1 && PyErr_Occurred()) return -1;
     if (same != 0) continue;  // a module held under another name: not part of the tree
-    if (PyList_Append(entered, name) < 0 || PyObject_SetItem(modules, name, value) < 0) {
+    if (entry_fault(name) || PyList_Append(entered, name) < 0 || PyObject_SetItem(modules, name, value) < 0) {
       const char* parent_text = PyUnicode_AsUTF8(parent_name);
       const char* child_text = parent_text != nullptr ? PyUnicode_AsUTF8(name) : nullptr;
       if (child_text != nullptr)

@@ -729,5 +729,31 @@ def module_tree_references():
         del module, holders
     report("REFS", out)
 
+
+@scenario
+def module_tree_fault(fault):
+    """CHAIN, LEFT, ALIVE (module objects of the tree still alive) and FAILED_LEDGER ([live handles,
+    faults]) of an import failing at `fault` (set as ZORVIK_TEST_INIT_FAULT); then, with the
+    variable unset, TREE and LEDGER of the next attempt."""
+    import gc
+    import types
+    import _zorvik_standin as s
+    os.environ["ZORVIK_TEST_INIT_FAULT"] = fault
+    try:
+        import zorvik.gis  # noqa: F401
+        report("CHAIN", None)
+    except ImportError as e:
+        report("CHAIN", exception_chain(e, True))
+        del e
+    report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
+    gc.collect()
+    report("ALIVE", sorted(o.__name__ for o in gc.get_objects()
+                           if isinstance(o, types.ModuleType) and o.__name__.startswith("zorvik.gis")))
+    report("FAILED_LEDGER", [s.live_handles(), s.faults()])
+    del os.environ["ZORVIK_TEST_INIT_FAULT"]
+    import zorvik.gis  # noqa: F401,F811
+    report("TREE", _tree_modules())
+    report("LEDGER", [s.live_handles(), s.faults()])
+
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])
