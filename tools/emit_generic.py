@@ -52,8 +52,11 @@ EDIT_CALLBACKS = {"pylist": 4, "pyseq": 1}  # entries of the tables of an elemen
 ELEMENT_TRAITS = {"class": "GnElHandle", "struct": "GnElHandle", "interface": "GnElInterface",
                   "string": "GnElObject", "object": "GnElObject", "double": "GnElDouble", "int32": "GnElInt32",
                   "int64": "GnElInt64"}
-# Categories whose Python-iterator converter is one of core/convert/conversions.h.
-CONVERSION_CATEGORIES = ("string", "object", "int32", "int64", "double", "float32")
+# The header of the element converter of the built-in categories.
+CONVERTER_HEADERS = {"string": "core/convert/conversions.h", "object": "core/convert/conversions.h",
+                     "int32": "core/convert/conversions.h", "int64": "core/convert/conversions.h",
+                     "double": "core/convert/conversions.h", "float32": "core/convert/conversions.h",
+                     "stream": "core/interop/interop_types.h"}
 
 
 # ---- names shared by the header, the element sources and the module ----------------------------
@@ -317,12 +320,10 @@ def element_includes(m, e, types, states, conv_kinds, iter_type, pyiter, collect
         includes |= {"core/families/generic_collections.h", "core/families/sequence_algorithms.h"}
     if callbacks:
         includes.add("core/families/generic_callbacks.h")
-        if e.category == "stream":
-            includes.add("core/families/generic_collections.h")
     if e.wrapped is not None and (iter_type is not None or pyiter or collections or callbacks):
         includes.add(U.ns_header(e.wrapped.namespace))
-    if (pyiter or collections or callbacks) and e.category in CONVERSION_CATEGORIES:
-        includes.add("core/convert/conversions.h")
+    if (pyiter or collections or callbacks) and e.category in CONVERTER_HEADERS:
+        includes.add(CONVERTER_HEADERS[e.category])
     return includes
 
 

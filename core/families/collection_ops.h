@@ -16,16 +16,17 @@
 
 namespace zorvik {
 
-// Argument converter of the class kinds (Array, ArrayList, CollectionBase, ReadOnlyCollectionBase):
-// None; the type or a subtype; a reference wrapper that .NET reports assignable; a list (kind 2);
-// another sized sequence (kind 3). TypeError `message` (with the type name) otherwise.
+// Argument converter of the class kinds (Array, ArrayList, CollectionBase, ReadOnlyCollectionBase,
+// the generic List<T> and T[]): None; the type or a subtype (`type` null: none has a type); a
+// reference wrapper that .NET reports assignable; a list (kind 2); another sized sequence (kind
+// 3). TypeError `message` (with the type name) otherwise.
 template <typename Host, PyWrpHostStateFn State>
 int fn_convert_class_collection(PyObject* obj, VariantArg* arg, PyTypeObject* type, const char* message) {
   if (obj == Py_None) {
     fn_set_variant(arg, 0, nullptr);
     return 1;
   }
-  if (PyObject_TypeCheck(obj, type)) {
+  if (type != nullptr && PyObject_TypeCheck(obj, type)) {
     fn_set_variant(arg, 0, fn_clr_handle_of(obj));
     return 1;
   }

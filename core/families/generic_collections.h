@@ -24,7 +24,6 @@
 #include "core/families/collection_ops.h"
 #include "core/families/generic_enumerable.h"
 #include "core/families/sequence_algorithms.h"
-#include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
 
 namespace zorvik {
@@ -167,15 +166,11 @@ struct GnSeqOps : Kind {
 
 // ---- argument converters of the array and read-only list kinds ----
 
-// A Stream element in the "O&" form of the element converters.
-inline int gn_conv_py_to_clr_stream(PyObject* obj, void* target) {
-  return wrpPye_conv_py_to_clr_stream(obj, static_cast<VariantArg*>(target));
-}
-
-// T[]: as List<T> (core/families/generic_enumerable.h), with its own message.
+// T[]: as List<T>, with its own message.
 template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_array(PyObject* obj, void* target) {
-  return gn_convert_class_collection<Host, State, Own>(obj, target, "Array");
+  return fn_convert_class_collection<Host, State>(obj, static_cast<VariantArg*>(target), Own,
+                                                  "can't build Array value from '%s'");
 }
 
 // IReadOnlyList<T>: None; exactly the own type, or a wrapper of this module whose type lists it

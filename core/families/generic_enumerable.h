@@ -10,6 +10,7 @@
 
 #include "abi/clr_records.h"
 #include "core/convert/conversions.h"
+#include "core/families/collection_ops.h"
 #include "core/families/generic_elements.h"
 #include "core/families/sequence_steps.h"
 #include "core/families/type_object.h"
@@ -163,44 +164,12 @@ int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
   return fn_cant_build("IEnumerable", obj);
 }
 
-// List<T> and T[]: None; the own type or a subtype (`Own` null for a converter-only host); another
-// reference-type wrapper that .NET reports assignable; a Python list (kind 2); another sized
-// sequence (kind 3). TypeError "can't build <name> value from '...'" otherwise.
-template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
-int gn_convert_class_collection(PyObject* obj, void* target, const char* name) {
-  VariantArg* arg = static_cast<VariantArg*>(target);
-  if (obj == Py_None) {
-    fn_set_variant(arg, 0, nullptr);
-    return 1;
-  }
-  if constexpr (Own != nullptr) {
-    if (PyObject_TypeCheck(obj, Own)) {
-      fn_set_variant(arg, 0, fn_clr_handle_of(obj));
-      return 1;
-    }
-  }
-  void* handle = nullptr;
-  if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
-    if (State().raise_if_not_valid()) return 0;
-    const bool assignable = Host::get_instance()->btp_is_assignable(handle) != 0;
-    if (PyErr_Occurred()) return 0;
-    if (assignable) {
-      fn_set_variant(arg, 0, handle);
-      return 1;
-    }
-  } else if (PyList_Check(obj)) {
-    fn_set_variant(arg, 2, obj);
-    return 1;
-  } else if (fn_seq_is_sized_sequence(obj)) {
-    fn_set_variant(arg, 3, obj);
-    return 1;
-  }
-  return fn_cant_build(name, obj);
-}
-
+// List<T>: the class-collection converter (core/families/collection_ops.h); `Own` null for a
+// converter-only host.
 template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
 int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
-  return gn_convert_class_collection<Host, State, Own>(obj, target, "List");
+  return fn_convert_class_collection<Host, State>(obj, static_cast<VariantArg*>(target), Own,
+                                                  "can't build List value from '%s'");
 }
 
 // ICollection<T>: None; any wrapped .NET object that .NET reports assignable; a Python list
