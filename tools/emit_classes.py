@@ -1,16 +1,65 @@
-"""C++ of generated/<namespace folders>/: for each wrapped type its class host, aggregate host
-state, validity query, type object and converters (tools/templates/namespace_type.cpp.in), and
-the namespace header (tools/templates/namespace.h.in)."""
+"""C++ of generated/<namespace folders>/: one source per wrapped type and the namespace header
+(tools/templates/namespace*.in).
 
+A minimal entry (namespace_type.cpp.in) gives the class host of the built-ins, the own-host
+state, the validity query, the type object and the converters. A full entry of a class, value
+type, interface or static class (namespace_class.cpp.in) instantiates the class-wrapper families
+(core/families/class_family.h, casts.h, unbounded_indexer.h) with its host, members and tables;
+an enumeration (namespace_enum.cpp.in) those of core/families/enum_family.h. Every caller asserts
+that the delegate type its traits give is the one model.WrappedType.delegates() derives."""
+
+import emit_generic
 import emit_util as U
+import model as model_mod
 
 HEADER = "namespace.h.in"
 SOURCE = "namespace_type.cpp.in"
+CLASS = "namespace_class.cpp.in"
+ENUM = "namespace_enum.cpp.in"
 ARG_TEMPLATES = {"class": "fn_conv_py_to_clr_class", "value_type": "fn_conv_py_to_clr_struct",
                  "interface": "fn_conv_py_to_clr_interface"}
 SOURCE_INCLUDES = ["core/families/delegate_host.h", "core/families/generic_elements.h",
                    "core/families/generic_host.h", "core/families/type_object.h"]
+CLASS_INCLUDES = ["core/families/casts.h", "core/families/class_family.h", "core/families/delegate_host.h",
+                  "core/families/generic_host.h", "core/families/type_object.h"]
+ENUM_INCLUDES = ["core/families/delegate_host.h", "core/families/enum_family.h", "core/families/generic_host.h"]
+INTEROP = "core/interop/interop_types.h"
+GENERIC = "generated/generic/generic.h"
+CASTS = {"class": "PyWrpClassTypeCasts", "value_type": "PyWrpValueTypeCasts", "interface": "PyWrpInterfaceTypeCasts",
+         "static_class": "PyWrpStaticClassCasts"}
 
+# Parameter traits of the scalars: (C type, converter); bool and char have their own traits.
+SCALAR_CONVERTERS = {
+    "int8": "fn_conv_py_long_to_clr_int8", "int16": "fn_conv_py_long_to_clr_int16",
+    "int32": "fn_conv_py_long_to_clr_int32", "int64": "fn_conv_py_long_to_clr_int64",
+    "uint8": "fn_conv_py_ulong_to_clr_uint8", "uint16": "fn_conv_py_ulong_to_clr_uint16",
+    "uint32": "fn_conv_py_ulong_to_clr_uint32", "uint64": "fn_conv_py_ulong_to_clr_uint64",
+    "float32": "fn_conv_py_float_to_clr_float", "double": "fn_conv_py_float_to_clr_double"}
+# Result traits of the scalars, and the builders of a nullable scalar's value.
+SCALAR_RESULTS = {"bool": "PyWrpRBool", "char": "PyWrpRChar", "float32": "PyWrpRDouble", "double": "PyWrpRDouble",
+                  "int64": "PyWrpRInt64", "uint64": "PyWrpRUInt64"}
+SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": "fn_result_double",
+                 "double": "fn_result_double", "int8": "fn_result_int32", "int16": "fn_result_int32",
+                 "int32": "fn_result_int32", "int64": "fn_result_int64", "uint8": "fn_result_uint32",
+                 "uint16": "fn_result_uint32", "uint32": "fn_result_uint32", "uint64": "fn_result_uint64"}
+CAPSULE_CONVERTERS = {"FileAccess": ("int32_t", "wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess")}
+COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
+                      "ICol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
+                      "IRoList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps"}
+METHOD_FLAGS = {3: "METH_VARARGS | METH_KEYWORDS", 4: "METH_NOARGS", 35: "METH_VARARGS | METH_KEYWORDS | METH_STATIC",
+                36: "METH_NOARGS | METH_STATIC"}
+
+
+def refuse(t, what):
+    raise model_mod.ModelError("%s: %s cannot be generated yet" % (t.full_name, what))
+
+
+def sig(d):
+    """The C function type of a derived delegate."""
+    return "%s(%s)" % (d.ret, ", ".join(d.args))
+
+
+# ---- minimal entries ---------------------------------------------------------------------------
 
 def result_block(t):
     return "result_of_interface" if t.kind == "interface" else "result_of_handle"
@@ -23,21 +72,566 @@ def names_of(t):
                 result_converter=t.result_converter, host=t.host)
 
 
-def emit_header(ns):
-    types = [U.fill(HEADER, "type", result_declaration=U.fill(HEADER, result_block(t), **names_of(t)), **names_of(t))
-             for t in ns.types]
+def base_of(m, t, refs=None):
+    """(basicsize field, tp_base pointer) of a type spec; ("", "") without a base."""
+    if t.base is None:
+        return "", ""
+    if t.base == model_mod.STREAM_BASE:
+        if refs is not None:
+            refs.add(INTEROP)
+        return ".tp_basicsize = sizeof(PyShStreamObject),", "&wrpPye_tyds_StreamWrapper"
+    base = m.wrapped[t.base]
+    if refs is not None:
+        refs.add(U.ns_header(base.namespace))
+    return "", "&" + base.type_object
+
+
+def emit_type_source(m, ns, t):
+    names = names_of(t)
+    includes = SOURCE_INCLUDES + [U.ns_header(ns.name)]
+    refs = set()
+    size, pointer = base_of(m, t, refs)
+    includes += sorted(refs)
+    basicsize = U.fill(SOURCE, "basicsize") if size else ""
+    base = U.fill(SOURCE, "base", base=pointer) if pointer else ""
+    return U.document(
+        SOURCE, header=U.header("model/" + ns.file), includes=U.includes(includes),
+        descriptor=t.descriptor, interop=U.cstr(t.interop_type),
+        names=", ".join(U.cstr(n) for n in t.binding_order()), name=U.cstr(t.name), methods=t.method_table,
+        slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots", tp_name=U.cstr(t.tp_name),
+        basicsize=basicsize, base=base,
+        get_type="kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod",
+        arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), **names), **names)
+
+
+# ---- traits of member types ---------------------------------------------------------------------
+
+class Traits:
+    """The parameter and result traits of one type's members, and the headers they need."""
+
+    def __init__(self, m, t):
+        self.m = m
+        self.t = t
+        self.refs = set()
+
+    def wrapped(self, mt):
+        w = mt.wrapped(self.m)
+        if w is None:
+            refuse(self.t, "type %s (not in the model)" % mt.text)
+        self.refs.add(U.ns_header(w.namespace))
+        return w
+
+    def generic(self, mt):
+        self.refs.add(GENERIC)
+        return self.m.kinds[mt.generic_kind]
+
+    def param(self, mt):
+        f = mt.form
+        if f == "scalar":
+            if mt.text == "bool":
+                return "PyWrpPBool"
+            if mt.text == "char":
+                return "PyWrpPChar"
+            kind = "PyWrpPFloat" if mt.text in ("float32", "double") else "PyWrpPInt"
+            return "%s<%s, &%s>" % (kind, model_mod.SCALARS[mt.text][0], SCALAR_CONVERTERS[mt.text])
+        if f == "string":
+            return "PyWrpPString"
+        if f == "object":
+            return "PyWrpPObject"
+        if f == "bytes":
+            return "PyWrpPBytes"
+        if f == "stream":
+            return "PyWrpPStream"
+        if f == "capsule":
+            c, conv = CAPSULE_CONVERTERS[mt.capsule]
+            return "PyWrpPCapsule<%s, &%s>" % (c, conv)
+        if f == "nullable":
+            return "PyWrpPNullable<%s>" % self.param(mt.inner)
+        if f == "generic":
+            kind = self.generic(mt)
+            return "PyWrpPRecord<&%s>" % emit_generic.converter_name(kind.fragment, mt.hash)
+        if f == "wrapped":
+            w = self.wrapped(mt)
+            if w.kind == "class":
+                return "PyWrpPClass<&%s, &%s>" % (w.type_object, w.arg_converter)
+            if w.kind in ("value_type", "interface"):
+                return "PyWrpPRecord<&%s>" % w.arg_converter
+            if w.kind == "enum":
+                return "PyWrpPEnum<%s, &%s>" % (w.underlying_c, w.arg_converter)
+        if f == "ref":
+            return "PyWrpPByRef<%s, %s>" % (self.param(mt.inner), self.ref_out(mt.inner))
+        refuse(self.t, "a parameter of type %s" % mt.text)
+
+    def ref_out(self, mt):
+        """The out slots of a by-reference parameter of type `mt`."""
+        if mt.form == "scalar":
+            return "PyWrpOutValue<%s, &%s>" % (model_mod.SCALARS[mt.text][0], SCALAR_MAKERS[mt.text])
+        if mt.form in ("string", "object"):
+            return "PyWrpOutObject"
+        w = self.wrapped(mt) if mt.form == "wrapped" else None
+        if w is not None and w.kind in ("class", "value_type"):
+            return "PyWrpOutHandle<&%s>" % self.handle_result(w)
+        if w is not None and w.kind == "interface":
+            return "PyWrpOutInterface<&%s>" % self.interface_result(w)
+        if w is not None and w.kind == "enum":
+            return "PyWrpOutValue<%s, &%s>" % (w.underlying_c, self.enum_result(w))
+        refuse(self.t, "a by-reference parameter of type %s" % mt.text)
+
+    def maker(self, mt):
+        """The builder of a value returned as is (nullable values)."""
+        if mt.form == "scalar":
+            return model_mod.SCALARS[mt.text][1], SCALAR_MAKERS[mt.text]
+        w = self.wrapped(mt) if mt.form == "wrapped" else None
+        if w is not None and w.kind == "enum":
+            return w.underlying_c, self.enum_result(w)
+        refuse(self.t, "a nullable of %s" % mt.text)
+
+    def enum_result(self, w):
+        if w.has_result_converter:
+            return w.result_converter
+        return "fn_conv_clr_to_py_enum<&%s, %s>" % (w.type_object, w.underlying_c)
+
+    def handle_result(self, w):
+        """The result converter of a class or value-type handle."""
+        if w.has_result_converter:
+            return w.result_converter
+        self.refs.add("core/families/generic_elements.h")
+        return "fn_conv_clr_to_py_declared<&%s>" % w.type_object
+
+    def interface_result(self, w):
+        if w.has_result_converter:
+            return w.result_converter
+        self.refs.add("core/families/generic_elements.h")
+        return "fn_conv_clr_to_py_interface<&%s>" % w.type_object
+
+    def result(self, mt):
+        if mt is None:
+            return "PyWrpRVoid"
+        f = mt.form
+        if f == "scalar":
+            if mt.text in SCALAR_RESULTS:
+                return SCALAR_RESULTS[mt.text]
+            c = model_mod.SCALARS[mt.text][1]
+            return ("PyWrpRUnsigned<%s>" if mt.text.startswith("u") else "PyWrpRSigned<%s>") % c
+        if f in ("string", "object", "bytes"):
+            return "PyWrpRObject"
+        if f == "stream":
+            self.refs.add(INTEROP)
+            return "PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj, &wrpPye_tyds_StreamWrapper>"
+        if f == "nullable":
+            c, make = self.maker(mt.inner)
+            return "PyWrpRNullable<%s, &%s>" % (c, make)
+        if f == "generic":
+            kind = self.generic(mt)
+            if mt.generic_kind == "Array":
+                return "PyWrpRHandleAs<&%s>" % kind.type_object(mt.hash)
+            return "PyWrpRCollection<&%s, &%s>" % (COLLECTION_RESULTS[mt.generic_kind], kind.type_object(mt.hash))
+        if f == "wrapped":
+            w = self.wrapped(mt)
+            if w.kind in ("class", "value_type"):
+                return "PyWrpRHandle<&%s>" % self.handle_result(w)
+            if w.kind == "interface":
+                return "PyWrpRInterface<&%s>" % self.interface_result(w)
+            if w.kind == "enum":
+                return "PyWrpRValue<%s, &%s>" % (w.underlying_c, self.enum_result(w))
+        refuse(self.t, "a result of type %s" % mt.text)
+
+
+# ---- full entries of the wrapper kinds -----------------------------------------------------------
+
+class ClassSource:
+    """The text pieces of one full class, value type, interface or static class."""
+
+    def __init__(self, m, ns, t):
+        self.m, self.ns, self.t = m, ns, t
+        self.traits = Traits(m, t)
+        self.refs = self.traits.refs
+        self.delegates = {d.name: d for d in t.delegates()}
+        self.state = "&" + t.state_function
+        self.members = []  # keyword lists, trait aliases and their checks (anonymous namespace)
+        self.exports = []  # exported functions (shared overloads, static halves, indexer slots)
+        self.locals = []   # functions of the anonymous namespace after the members
+        self.statics = []  # extra type init rows: the static fields, then the mixed methods
+        self.mixed_rows = []
+
+    def fill(self, block, **slots):
+        return U.fill(CLASS, block, **slots)
+
+    def check(self, alias, delegate_name, member="Sig"):
+        return self.fill("check", alias=alias, member=member, sig=sig(self.delegates[delegate_name]))
+
+    def keywords(self, name, o):
+        return self.fill("keywords", name=name, keywords="".join(U.cstr(k) + ", " for k in o.keywords))
+
+    def member(self, *lines):
+        """One member's keyword list, trait alias and delegate check."""
+        self.members.append("\n".join(lines))
+
+    def params(self, o):
+        return "".join(", " + self.traits.param(p.type) for p in o.params)
+
+    # ---- constructors ----
+
+    def constructor(self, o):
+        t = self.t
+        alias, kw = "ct_%03d" % o.index, "kw_ct_%03d" % o.index
+        delegate = t.ctor_delegate_name(o)
+        self.member(self.keywords(kw, o),
+                    self.fill("ctor", alias=alias, host=t.host, slot=U.cstr(delegate), kw=kw, params=self.params(o)),
+                    self.check(alias, delegate))
+        return "&%s::entry" % alias
+
+    def tp_init(self):
+        t = self.t
+        if not t.constructors:
+            return ""
+        entries = [self.constructor(o) for o in t.constructors]
+        function = "fn_tp_init" if len(entries) == 1 else "fn_tp_init_group"
+        self.locals.append(self.fill("tp_init", name=t.tp_init, function=function, entries=", ".join(entries)))
+        return self.fill("spec_init", tp_init=t.tp_init)
+
+    # ---- methods ----
+
+    def overload(self, mt, o):
+        """The trait alias of an own overload."""
+        alias, kw = "ov_%s_%03d" % (mt.python_name, o.index), "kw_%s_%03d" % (mt.python_name, o.index)
+        delegate = mt.delegate_name(o)
+        self.member(self.keywords(kw, o),
+                    self.fill("overload", alias=alias, host=self.t.host, slot=U.cstr(delegate),
+                              kind="PyWrpStatic" if o.static else "PyWrpInstance",
+                              result=self.traits.result(o.result), kw=kw, params=self.params(o)),
+                    self.check(alias, delegate))
+        if o.shared:
+            self.exports.append(self.fill("shared", name=mt.shared_symbol(o), alias=alias))
+            return "&" + mt.shared_symbol(o)
+        return "&%s::entry" % alias
+
+    def inherited(self, mt, decl, index):
+        owner = self.m.wrapped[decl]
+        self.refs.add(U.ns_header(owner.namespace))
+        base_method = next(x for x in owner.methods if x.name == mt.name)
+        return "&" + base_method.shared_symbol(base_method.shared_overload(index))
+
+    def half(self, mt, overloads, static, symbol=None, keywords_always=False):
+        """A method over `overloads` (all static or all instance): a group of several, else the
+        single overload's entry. (function, flags, takes keywords); with `symbol`, the function is
+        that name, defined as a constant function pointer. A half of a mixed method always takes
+        arguments and keywords (flags 3 and 35)."""
+        state = self.state if static else "nullptr"
+        entries = [self.overload(mt, o) for o in overloads]
+        if not static:
+            entries += [self.inherited(mt, decl, index) for decl, index in mt.inherited]
+        if len(entries) > 1 or (not static and mt.inherited):
+            function, flags, keywords = "fn_group<%s, %s>" % (state, ", ".join(entries)), 35 if static else 3, True
+        else:
+            o = overloads[0]
+            alias = "ov_%s_%03d" % (mt.python_name, o.index)
+            noargs = "" if o.params or keywords_always else "_noargs"
+            if static:
+                function = "fn_static_method%s<%s, %s>" % (noargs, self.state, alias)
+            else:
+                function = "fn_method%s<%s>" % (noargs, alias)
+            keywords = bool(o.params) or keywords_always
+            flags = (3 if keywords else 4) | (32 if static else 0)
+        if symbol is None:
+            return function, flags, keywords
+        self.locals.append(self.fill("method", name=symbol, function=function))
+        return symbol, flags, keywords
+
+    def method(self, mt):
+        """The method-table row of a group or single method."""
+        name, flags, keywords = self.half(mt, mt.overloads, mt.is_static, mt.symbol)
+        return self.method_row(mt.python_name, name, flags, keywords)
+
+    def method_row(self, python_name, function, flags, keywords):
+        function = "fn_kw_method(%s)" % function if keywords else function
+        return self.fill("method_row", name=U.cstr(python_name), function=function, flags=METHOD_FLAGS[flags])
+
+    def mixed(self, mt):
+        """The two definitions of a mixed method, placed by the extra type init."""
+        t = self.t
+        instance = [o for o in mt.overloads if not o.static]
+        static = [o for o in mt.overloads if o.static]
+        if not instance:
+            refuse(t, "mixed method %s without instance overloads" % mt.name)
+        inst_symbol = "wrpPy_mtfn_%s_%03d_%s" % (t.cid, instance[0].index, mt.python_name)
+        inst_fn, inst_flags, inst_kw = self.half(mt, instance, False, inst_symbol, keywords_always=True)
+        if mt.static_from is not None:
+            owner = self.m.wrapped[mt.static_from]
+            self.refs.add(U.ns_header(owner.namespace))
+            static_fn = "wrpPy_htfn_%s_000_%s" % (owner.cid, mt.python_name)
+            if static:
+                refuse(t, "mixed method %s with own static overloads and static_from" % mt.name)
+        else:
+            static_fn = "wrpPy_htfn_%s_000_%s" % (t.cid, mt.python_name)
+            fn = self.half(mt, static, True, keywords_always=True)[0]
+            self.exports.append(self.fill("static_half", name=static_fn, call="%s(self, args, kwargs)" % fn))
+        inst_def = "wrpPy_mxml_%s_000_%s" % (t.cid, mt.python_name)
+        static_def = "wrpPy_mxml_%s_001_%s" % (t.cid, mt.python_name)
+        self.locals.append(self.fill("mixed_def", name=inst_def, python=U.cstr(mt.python_name),
+                                     function="fn_kw_method(%s)" % inst_fn if inst_kw else inst_fn,
+                                     flags=METHOD_FLAGS[inst_flags]))
+        self.locals.append(self.fill("mixed_def", name=static_def, python=U.cstr(mt.python_name),
+                                     function="fn_kw_method(%s)" % static_fn, flags=METHOD_FLAGS[35]))
+        self.mixed_rows.append(self.fill("static_member", name=U.cstr(mt.python_name), field="nullptr",
+                                         static_def="&" + static_def, instance_def="&" + inst_def))
+
+    def method_table(self):
+        t = self.t
+        rows = []
+        if t.disposable:
+            self.refs.add(INTEROP)
+            rows.append(self.fill("method_row", name=U.cstr("__enter__"), function="wrpPye_bltp_idisposable_enter",
+                                  flags="METH_NOARGS"))
+            rows.append(self.fill("method_row", name=U.cstr("__exit__"), function="wrpPye_bltp_idisposable_exit",
+                                  flags="METH_VARARGS"))
+        for mt in t.methods:
+            if not mt.is_mixed:
+                rows.append(self.method(mt))
+        rows.append("kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod")
+        casts = "%s<%s, %s, &%s%s>" % (CASTS[t.kind], t.host, self.state, t.type_object,
+                                       ", &" + t.result_converter if t.kind in ("class", "value_type")
+                                       and t.has_result_converter else "")
+        return self.fill("method_table", name=t.method_table, casts=casts, rows=",\n".join(rows))
+
+    # ---- properties and static fields ----
+
+    def getset(self):
+        t = self.t
+        rows = []
+        for p in t.properties:
+            getter_alias = "pg_" + p.python_name
+            self.member(self.fill("getter", alias=getter_alias, host=t.host, slot=U.cstr("get_" + p.name),
+                                  result=self.traits.result(p.type)),
+                        self.check(getter_alias, "get_" + p.name))
+            self.locals.append(self.fill("accessor", name=p.getter, function="&%s::get" % getter_alias))
+            setter = "nullptr"
+            if p.settable:
+                setter_alias = "ps_" + p.python_name
+                self.member(self.fill("setter", alias=setter_alias, host=t.host, slot=U.cstr("set_" + p.name),
+                                      param=self.traits.param(p.type)),
+                            self.check(setter_alias, "set_" + p.name))
+                self.locals.append(self.fill("accessor", name=p.setter, function="&%s::set" % setter_alias))
+                setter = p.setter
+            rows.append(self.fill("getset_row", name=U.cstr(p.python_name), getter=p.getter, setter=setter))
+        if not rows:
+            return "", ""
+        table = self.fill("getset_table", name=t.getset_table, rows="\n".join(rows))
+        return table, self.fill("spec_getset", table=t.getset_table)
+
+    def static_fields(self):
+        t = self.t
+        for f in t.static_fields:
+            alias = "sg_" + f.python_name
+            self.member(self.fill("static_getter", alias=alias, state=self.state, host=t.host,
+                                  slot=U.cstr(f.delegate_name), result=self.traits.result(f.type)),
+                        self.check(alias, f.delegate_name))
+            self.locals.append(self.fill("accessor", name=f.getter, function="&%s::get" % alias))
+            self.locals.append(self.fill("static_def", name=f.definition, python=U.cstr(f.python_name),
+                                         getter=f.getter))
+            self.statics.append(self.fill("static_member", name=U.cstr(f.python_name), field="&" + f.definition,
+                                          static_def="nullptr", instance_def="nullptr"))
+
+    # ---- indexer ----
+
+    def indexer(self):
+        """The sequence and mapping spec fields (empty without an indexer)."""
+        t = self.t
+        ix = t.indexer
+        if ix is None:
+            return ""
+        if ix.slots_of is not None:
+            owner = self.m.wrapped[ix.slots_of]
+            self.refs.add(U.ns_header(owner.namespace))
+            return self.indexer_tables(owner, True, owner.indexer.assigns is not None)
+        self.refs.add("core/families/unbounded_indexer.h")
+        e = ix.element
+        w = e.wrapped(self.m)
+        if ix.assigns == "sizable":
+            refuse(t, "a sizable indexer")
+        if not ix.reads:
+            refuse(t, "an indexer that assigns without reading")
+        if e.text == "double" and ix.assigns is None:
+            element = "PyWrpIdxDouble"
+        elif w is not None and w.kind == "class":
+            self.refs.add(U.ns_header(w.namespace))
+            result = self.traits.handle_result(w)
+            if ix.assigns is None:
+                element = "PyWrpIdxClassRead<&%s>" % result
+            else:
+                element = "PyWrpIdxClass<&%s, &%s>" % (result, w.arg_converter)
+        elif w is not None and w.kind == "interface" and ix.assigns is None:
+            self.refs.add(U.ns_header(w.namespace))
+            element = "PyWrpIdxInterface<&%s>" % self.traits.interface_result(w)
+        else:
+            refuse(t, "an indexer of %s that %s" % (e.text, "assigns" if ix.assigns else "reads"))
+        alias, element_alias = "idx_" + t.cid, "idx_element_" + t.cid
+        lines = [self.fill("indexer_element", alias=element_alias, element=element),
+                 self.fill("indexer", alias=alias, host=t.host, element=element_alias)]
+        checks = [("GetItemSig", "btp_SqGetItem"), ("GetItemNoCheckSig", "btp_SqGetItemNoCheck")]
+        if ix.assigns is not None:
+            checks += [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
+                       ("SetItemsSig", "btp_MpSetItemsInfinite")]
+        lines += [self.check(element_alias, delegate, member) for member, delegate in checks]
+        self.member(*lines)
+        exported = self.m.slots_reused(t)
+        slots = [("sq_item", "sq_item"), ("mp_subscript_infinite", "mp_subscript")]
+        if ix.assigns is not None:
+            slots += [("sq_ssitem", "sq_ass_item"), ("mp_ssubscript_infinite", "mp_ass_subscript")]
+        for member, function in slots:
+            block = "slot_" + function
+            text = self.fill(block, name=t.indexer_slot(member, exported), alias=alias)
+            (self.exports if exported else self.locals).append(text)
+        return self.indexer_tables(t, exported, ix.assigns is not None)
+
+    def indexer_tables(self, owner, exported, assigns):
+        t = self.t
+        self.locals.append(self.fill("sequence_" + ("assigning" if assigns else "reading"), name=t.sequence_table,
+                                     item=owner.indexer_slot("sq_item", exported),
+                                     assign=owner.indexer_slot("sq_ssitem", exported)))
+        self.locals.append(self.fill("mapping_" + ("assigning" if assigns else "reading"), name=t.mapping_table,
+                                     subscript=owner.indexer_slot("mp_subscript_infinite", exported),
+                                     assign=owner.indexer_slot("mp_ssubscript_infinite", exported)))
+        return self.fill("spec_indexer", sequence=t.sequence_table, mapping=t.mapping_table)
+
+    # ---- the whole source ----
+
+    def state_chain(self):
+        t = self.t
+        links = [self.fill("own_host_link", host=t.host)]
+        for link in t.state_chain:
+            head = link.partition(":")[0]
+            if head == "interop":
+                self.refs.add(INTEROP)
+            elif head in self.m.kinds:
+                self.refs.add(GENERIC)
+            else:
+                self.refs.add(U.ns_header(self.m.wrapped[link].namespace))
+            links.append("&" + self.m.chain_query(link))
+        return ", ".join(links)
+
+    def document(self):
+        m, ns, t = self.m, self.ns, self.t
+        chain = self.state_chain()
+        init = self.tp_init()
+        for mt in t.methods:
+            if mt.is_mixed:
+                self.mixed(mt)
+        table = self.method_table()
+        getset_table, getset = self.getset()
+        self.static_fields()
+        indexer = self.indexer()
+        size, base = base_of(m, t, self.refs)
+        iteration = ""
+        if t.iterable:
+            self.refs.add(GENERIC)
+            iteration = self.fill("spec_iter", tp_iter=t.tp_iter)
+        query = "query_of_interface" if t.kind == "interface" else "query_of_state"
+        converters = []
+        if t.has_arg_converter:
+            self.refs.add("core/families/generic_elements.h")
+            converters.append(self.fill("arg_converter", arg_converter=t.arg_converter,
+                                        template=ARG_TEMPLATES[t.kind], type_object=t.type_object, host=t.host,
+                                        state_function=t.state_function))
+        if t.has_result_converter:
+            self.refs.add("core/families/generic_elements.h")
+            converters.append(U.fill(SOURCE, result_block(t), **names_of(t)))
+        extra = ""
+        self.statics += self.mixed_rows
+        if self.statics:
+            extra = self.fill("extra_init", name=t.extra_init, type_object=t.type_object,
+                              rows="\n".join(self.statics), count=len(self.statics))
+        includes = CLASS_INCLUDES + [U.ns_header(ns.name)] + sorted(self.refs)
+        return U.document(
+            CLASS, header=U.header("model/" + ns.file), full_name=t.full_name, kind=t.kind,
+            includes=U.includes(includes), descriptor=t.descriptor, interop=U.cstr(t.interop_type),
+            names=", ".join(U.cstr(n) for n in t.binding_order()), host=t.host, name=U.cstr(t.name),
+            state_function=t.state_function, chain=chain,
+            query=self.fill(query, validity_query=t.validity_query, state_function=t.state_function, host=t.host),
+            invalidate=t.invalidate, members="\n\n".join(self.members),
+            exports=self.fill("exports", functions="\n\n".join(self.exports)) + "\n" if self.exports else "",
+            locals="\n\n".join(self.locals), method_table=table, getset_table=getset_table,
+            type_object=t.type_object, tp_name=U.cstr(t.tp_name),
+            basicsize=self.fill("spec_basicsize") if size else "",
+            slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots",
+            indexer=indexer, iteration=iteration, methods=t.method_table, getset=getset,
+            base=self.fill("spec_base", base=base) if base else "", init=init, tp_new=t.tp_new,
+            converters="\n\n".join(converters), extra_init=extra)
+
+
+# ---- enumerations --------------------------------------------------------------------------------
+
+def emit_enum_source(m, ns, t):
+    u = t.underlying_c
+    members = ", ".join("{%s, %d}" % (U.cstr(n), v) for n, v in t.enum_members)
+    converters = []
+    if t.has_arg_converter:
+        converters.append(U.fill(ENUM, "arg_converter", arg_converter=t.arg_converter, type_object=t.type_object,
+                                 underlying=u))
+    if t.has_result_converter:
+        converters.append(U.fill(ENUM, "result_converter", result_converter=t.result_converter,
+                                 type_object=t.type_object, underlying=u))
+    return U.document(
+        ENUM, header=U.header("model/" + ns.file), full_name=t.full_name,
+        includes=U.includes(ENUM_INCLUDES + [U.ns_header(ns.name)]), type_object=t.type_object,
+        descriptor=t.descriptor, interop=U.cstr(t.interop_type),
+        names=", ".join(U.cstr(n) for n in t.binding_order()), host=t.host, name=U.cstr(t.name),
+        state_function=t.state_function, underlying=u, members=members, count=len(t.enum_members),
+        flags="true" if t.flags else "false", module=U.cstr(t.module), builder=t.extra_init,
+        converters="\n\n".join(converters))
+
+
+# ---- the namespace header ------------------------------------------------------------------------
+
+def header_rows(m, t):
+    """Declarations of what other sources call of a full type, beyond the minimal set."""
+    rows = [U.fill(HEADER, "invalidate", invalidate=t.invalidate)]
+    for mt, o in t.shared_overloads():
+        rows.append(U.fill(HEADER, "shared", name=mt.shared_symbol(o)))
+    for mt in t.methods:
+        if mt.is_mixed and mt.static_from is None:
+            rows.append(U.fill(HEADER, "static_half", name="wrpPy_htfn_%s_000_%s" % (t.cid, mt.python_name)))
+    if t.indexer is not None and t.indexer.slots_of is None and m.slots_reused(t):
+        rows.append(U.fill(HEADER, "slot_item", name=t.indexer_slot("sq_item", True)))
+        rows.append(U.fill(HEADER, "slot_subscript", name=t.indexer_slot("mp_subscript_infinite", True)))
+        if t.indexer.assigns is not None:
+            rows.append(U.fill(HEADER, "slot_ass_item", name=t.indexer_slot("sq_ssitem", True)))
+            rows.append(U.fill(HEADER, "slot_ass_subscript", name=t.indexer_slot("mp_ssubscript_infinite", True)))
+    if t.has_extra_init:
+        rows.append(U.fill(HEADER, "extra_init", name=t.extra_init))
+    return rows
+
+
+def header_type(m, t):
+    names = names_of(t)
+    if t.kind == "enum":
+        rows = []
+        if t.has_arg_converter:
+            rows.append(U.fill(HEADER, "arg_converter", **names))
+        if t.has_result_converter:
+            rows.append(U.fill(HEADER, "enum_result", underlying=t.underlying_c, **names))
+        return U.fill(HEADER, "enum", builder=t.extra_init, rows="\n".join(rows), **names)
+    rows = []
+    if t.minimal or t.has_arg_converter:
+        rows.append(U.fill(HEADER, "arg_converter", **names))
+    if t.minimal or t.has_result_converter:
+        rows.append(U.fill(HEADER, result_block(t), **names))
+    if not t.minimal:
+        rows += header_rows(m, t)
+    return U.fill(HEADER, "type", rows="\n".join(rows), **names)
+
+
+def emit_header(m, ns):
+    types = [header_type(m, t) for t in ns.types]
     return U.document(HEADER, header=U.header("model/" + ns.file), module=ns.module, types="\n\n".join(types))
 
 
-def emit_type_source(ns, t):
-    names = names_of(t)
-    return U.document(
-        SOURCE, header=U.header("model/" + ns.file), includes=U.includes(SOURCE_INCLUDES + [U.ns_header(ns.name)]),
-        descriptor="cs_dsc_" + t.cid, interop=U.cstr(t.interop_type),
-        names=", ".join(U.cstr(n) for n in t.binding_order()), name=U.cstr(t.name), methods="wrpPy_tymd_" + t.cid,
-        slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots", tp_name=U.cstr(t.tp_name),
-        get_type="kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod",
-        arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), **names), **names)
+def emit_source(m, ns, t):
+    if t.minimal:
+        return emit_type_source(m, ns, t)
+    if t.kind == "enum":
+        return emit_enum_source(m, ns, t)
+    return ClassSource(m, ns, t).document()
 
 
 def outputs(m):
@@ -45,9 +639,9 @@ def outputs(m):
     for ns in m.namespaces:
         if not ns.types:
             continue
-        files.append((U.ns_header(ns.name), (lambda ns=ns: emit_header(ns))))
+        files.append((U.ns_header(ns.name), (lambda ns=ns: emit_header(m, ns))))
         for t in ns.types:
-            if t.kind not in ("class", "value_type", "interface"):
+            if t.minimal and t.kind not in ("class", "value_type", "interface"):
                 continue
-            files.append((U.ns_source(ns.name, t.name), (lambda ns=ns, t=t: emit_type_source(ns, t))))
+            files.append((U.ns_source(ns.name, t.name), (lambda ns=ns, t=t: emit_source(m, ns, t))))
     return files

@@ -1,6 +1,8 @@
 """C++ of generated/standin/: the stand-in .NET side of every generated host, registering each
-delegate that a host binds (standin/platform/generic_standin.h gives their behaviour). The text
-is in tools/templates/standin_delegates.cpp.in, one block per kind of stand-in function."""
+delegate that a host binds (standin/platform/generic_standin.h gives the behaviour of the generic
+hosts and the cast built-ins, standin/platform/member_standin.h that of the member delegates, the
+indexers and the enumeration built-ins). The text is in tools/templates/standin_delegates.cpp.in,
+one block per kind of stand-in function."""
 
 import emit_util as U
 
@@ -66,6 +68,16 @@ class Delegates:
             raise ValueError("stand-in constant %s defined twice" % name)
         self.names[name] = value
         self.constants.append(U.fill(STANDIN, "constant", name=name, value=U.cstr(value)))
+        return name
+
+    def member(self, name, type_const, member, clr_const, assignable_const, is_struct, forms):
+        """Defines the member_standin.h description `name` of one member delegate."""
+        if name in self.names:
+            raise ValueError("stand-in constant %s defined twice" % name)
+        self.names[name] = forms
+        self.constants.append(U.fill(STANDIN, "member spec", name=name, type=type_const, member=U.cstr(member),
+                                     clr=clr_const, assignable=assignable_const,
+                                     struct="true" if is_struct else "false", forms=U.cstr(forms)))
         return name
 
     def register(self, type_const, member, block, **slots):
@@ -147,17 +159,103 @@ def emit_generic(m):
     return out.document("model/generic.json", "Stand-in delegates of the generic interop types")
 
 
+# Member delegates of the class hosts: a scripted stand-in of the delegate's signature.
+MEMBER_PREFIXES = ("ctor_", "call_", "get_", "set_", "getsa_")
+# The stand-in of each indexer delegate and of the enumeration built-ins without a cast block of
+# their own, by delegate name (template blocks "indexer <name>" and "enum <name>").
+INDEXER_DELEGATES = ("btp_SqGetItem", "btp_SqGetItemNoCheck", "btp_SqSetItem", "btp_SqSetItemNoChek",
+                     "btp_MpSetItemsSizable", "btp_MpSetItemsInfinite")
+ENUM_DELEGATES = ("btp_CastTo", "btp_CastAs", "btp_ReInterpretObj", "btp_AsUniEnum", "btp_GetType")
+
+
+def signature(d):
+    return "%s(%s)" % (d.ret, ", ".join(d.args))
+
+
+def assignable_names(m, t):
+    """The wrapped base classes of t and the wrapped interfaces that t and its bases mark, nearest
+    first: what a new object of t is assignable to."""
+    names, seen, chain, current = [], {t.full_name}, set(), t
+    while current is not None and current.full_name not in chain:
+        chain.add(current.full_name)
+        for name in ([current.full_name] if current is not t else []) + current.additional:
+            if name not in seen and name in m.wrapped:
+                seen.add(name)
+                names.append(name)
+        current = m.wrapped.get(current.base) if current.base else None
+    return names
+
+
+def param_forms(m, params):
+    """The form letters (member_standin.h) of the C arguments of the parameters."""
+    out = ""
+    for p in params:
+        count = len(p.type.c_param(m))
+        if p.type.form == "object":
+            out += "o"
+        elif p.type.form == "nullable":
+            out += "n" + ("o" if p.type.inner.form == "object" else ".") * (count - 1)
+        elif p.type.form == "ref":
+            slots = len(p.type.inner.c_ref_outs(m))
+            out += ("o" if p.type.inner.form == "object" else ".") * (count - slots) + "b" * slots
+        else:
+            out += "." * count
+    return out
+
+
+def result_forms(m, result):
+    return "r" * len(result.c_result(m)[1]) if result is not None else ""
+
+
+def member_forms(m, t):
+    """Delegate name -> form letters of its C arguments, for every member delegate of t."""
+    forms = {}
+    for o in t.constructors:
+        forms[t.ctor_delegate_name(o)] = param_forms(m, o.params)
+    for mt in t.methods:
+        for o in mt.overloads:
+            own = "" if o.static else "."
+            forms[mt.delegate_name(o)] = own + param_forms(m, o.params) + result_forms(m, o.result)
+    for p in t.properties:
+        forms["get_" + p.name] = "." + result_forms(m, p.type)
+        if p.settable:
+            forms["set_" + p.name] = "." + param_forms(m, [p])
+    for f in t.static_fields:
+        forms[f.delegate_name] = result_forms(m, f.type)
+    return forms
+
+
 def emit_elements(m):
     out = Delegates()
     for t in m.wrapped.values():
-        if t.kind not in ("class", "value_type", "interface"):
+        if t.kind not in ("class", "value_type", "interface", "static_class", "enum"):
             continue
         ty = out.constant("kT_" + t.cid, t.interop_type)
         i = out.constant("kI_" + t.cid, t.full_name)
-        for d in t.binding_order():
-            if not out.register_cast(ty, d, i, t.kind == "class"):
-                raise ValueError("%s: no stand-in for %s" % (t.full_name, d))
-    return out.document("model/*.json", "Stand-in built-ins of the wrapped element types")
+        forms = member_forms(m, t) if not t.minimal else {}
+        assignable = None
+        for d in t.delegates():
+            where = "%s %s" % (t.full_name, d.name)
+            if t.kind == "enum" and d.name in ENUM_DELEGATES:
+                out.register(ty, d.name, "enum " + d.name, clr=i, signature=signature(d))
+            elif out.register_cast(ty, d.name, i, t.kind in ("class", "enum")):
+                continue
+            elif d.name in INDEXER_DELEGATES or d.name.startswith(MEMBER_PREFIXES):
+                if d.name in INDEXER_DELEGATES:
+                    block, letters = "indexer " + d.name, "." * len(d.args)
+                else:
+                    block, letters = "member", forms.get(d.name)
+                if letters is None or len(letters) != len(d.args):
+                    raise ValueError("%s: the model's members give %d arguments, the signature %s has %d"
+                                     % (where, len(letters or ""), signature(d), len(d.args)))
+                if assignable is None:
+                    assignable = out.constant("kA_" + t.cid, "".join(n + ";" for n in assignable_names(m, t)))
+                spec = out.member("kM_%s_%s" % (t.cid, d.name), ty, d.name, i, assignable, t.kind == "value_type",
+                                  letters)
+                out.register(ty, d.name, block, spec=spec, signature=signature(d))
+            else:
+                raise ValueError("%s: no stand-in" % where)
+    return out.document("model/*.json", "Stand-in delegates of the wrapped types")
 
 
 def outputs(m):

@@ -30,9 +30,6 @@ STAMP = "generated.stamp"
 
 
 def module_outputs(m):
-    for t in m.wrapped.values():
-        if not t.minimal:
-            raise model_mod.ModelError("%s: only minimal entries can be generated so far" % t.full_name)
     return emit_generic.outputs(m) + emit_classes.outputs(m) + emit_modules.outputs(m)
 
 

@@ -46,10 +46,404 @@ BUILTINS = {
 }
 
 IDENTITY_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal"}
-# Keys of full entries (model/README.md); a minimal entry holds none of them.
-MEMBER_KEYS = {"python_name", "base", "marks", "state_chain", "constructors", "methods", "properties", "static_fields",
-               "indexer", "enum_members", "flags", "underlying", "binding_order", "iterable", "disposable"}
+# Keys of full entries (model/README.md); a minimal entry holds none of them but base and marks.
+MEMBER_KEYS = {"python_name", "base", "marks", "state_chain", "converters", "constructors", "methods", "properties",
+               "static_fields", "indexer", "enum_members", "flags", "underlying", "binding_order", "iterable",
+               "disposable"}
+MINIMAL_MEMBER_KEYS = {"base", "marks"}
 TYPE_KEYS = IDENTITY_KEYS | MEMBER_KEYS
+WRAPPER_KINDS = ("class", "value_type", "interface", "static_class")
+CONVERTERS = ("arg", "result")
+STREAM_BASE = "_StreamWrapper"
+
+# Member types: scalars with their C parameter and result types (a float32 result widens).
+SCALARS = collections.OrderedDict([
+    ("bool", ("uint8_t", "uint8_t")), ("char", ("uint16_t", "uint16_t")),
+    ("int8", ("int8_t", "int8_t")), ("int16", ("int16_t", "int16_t")), ("int32", ("int32_t", "int32_t")),
+    ("int64", ("int64_t", "int64_t")), ("uint8", ("uint8_t", "uint8_t")), ("uint16", ("uint16_t", "uint16_t")),
+    ("uint32", ("uint32_t", "uint32_t")), ("uint64", ("uint64_t", "uint64_t")),
+    ("float32", ("float", "double")), ("double", ("double", "double"))])
+OBJECT_TYPES = ("string", "object", "bytes", "stream")
+RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")  # no delegate form yet
+GENERIC_TYPE_KINDS = ("Array", "List", "Iterable", "ICol", "IRoList")
+CAPSULES = ("FileAccess",)
+# Underlying types of the enumerations: C type and value range.
+UNDERLYING = collections.OrderedDict([("int32", ("int32_t", -2 ** 31, 2 ** 31 - 1)),
+                                      ("uint32", ("uint32_t", 0, 2 ** 32 - 1)), ("uint8", ("uint8_t", 0, 255))])
+
+# Method flags: METH_VARARGS | METH_KEYWORDS, METH_NOARGS, each also with METH_STATIC.
+FLAGS_ARGS, FLAGS_NOARGS, FLAGS_STATIC = 3, 4, 32
+
+# A delegate a class host binds: its member name, C return type and C parameter types (the
+# handle of the instance first for instance members). The one signature derivation: the C++
+# callers assert the types their traits give against it, the stand-in registers it.
+Delegate = collections.namedtuple("Delegate", "name ret args")
+
+
+def _keys(entry, allowed, where):
+    if not isinstance(entry, dict):
+        raise ModelError("%s: expected an object" % where)
+    unknown = set(entry) - set(allowed)
+    if unknown:
+        raise ModelError("%s: unknown keys %s" % (where, ", ".join(sorted(unknown))))
+
+
+def _flag(entry, key, where):
+    value = entry.get(key, False)
+    if not isinstance(value, bool):
+        raise ModelError("%s: '%s' is not true or false" % (where, key))
+    return value
+
+
+def _list(entry, key, where):
+    value = entry.get(key, [])
+    if not isinstance(value, list):
+        raise ModelError("%s: '%s' is not a list" % (where, key))
+    return value
+
+
+def _name(entry, where):
+    name = _require(entry, "name", where)
+    if not isinstance(name, str) or not name.isidentifier():
+        raise ModelError("%s: name %r is no identifier" % (where, name))
+    return name
+
+
+class MemberType:
+    """A parameter, result, property or element type of the model (model/README.md)."""
+
+    def __init__(self, text, where):
+        if not isinstance(text, str) or not text:
+            raise ModelError("%s: type %r is no type name" % (where, text))
+        self.text = text
+        self.inner = self.generic_kind = self.hash = self.full_name = self.capsule = None
+        head, sep, rest = text.partition(":")
+        if text in SCALARS:
+            self.form = "scalar"
+        elif text in OBJECT_TYPES:
+            self.form = text
+        elif text in RECORD_TYPES:
+            self.form = "record"
+        elif sep and head in ("nullable", "ref"):
+            self.form = head
+            self.inner = MemberType(rest, where)
+            if self.inner.form in ("nullable", "ref"):
+                raise ModelError("%s: type %r nests %s in %s" % (where, text, self.inner.form, head))
+        elif sep and head == "capsule":
+            if rest not in CAPSULES:
+                raise ModelError("%s: unknown capsule type %r" % (where, text))
+            self.form = "capsule"
+            self.capsule = rest
+        elif sep and head in GENERIC_TYPE_KINDS and naming.is_hash(rest):
+            self.form = "generic"
+            self.generic_kind = head
+            self.hash = rest
+        elif not sep and "." in text and all(p.isidentifier() for p in text.split(".")):
+            self.form = "wrapped"
+            self.full_name = text
+        else:
+            raise ModelError("%s: unknown type %r" % (where, text))
+
+    def __repr__(self):
+        return self.text
+
+    def wrapped(self, m):
+        """The wrapped type named (None for every other form and for a name the model lacks)."""
+        return m.wrapped.get(self.full_name) if self.form == "wrapped" else None
+
+    def _wrapped_kind(self, m):
+        w = self.wrapped(m)
+        if w is None:
+            raise ModelError("type %s is not in the model" % self.text)
+        return w
+
+    def c_param(self, m):
+        """The C types the delegate gets for a parameter of this type, in order."""
+        f = self.form
+        if f == "scalar":
+            return [SCALARS[self.text][0]]
+        if f == "string":
+            return ["const PyStringArg*"]
+        if f == "bytes":
+            return ["PyBytesArg*"]
+        if f in ("object", "stream", "generic"):
+            return ["VariantArg*"]
+        if f == "capsule":
+            return ["int32_t"]
+        if f == "nullable":
+            return ["int32_t"] + self.inner.c_param(m)
+        if f == "ref":
+            return self.inner.c_param(m) + self.inner.c_ref_outs(m)
+        if f == "wrapped":
+            w = self._wrapped_kind(m)
+            if w.kind == "class":
+                return ["void*"]
+            if w.kind in ("value_type", "interface"):
+                return ["VariantArg*"]
+            if w.kind == "enum":
+                return [w.underlying_c]
+            raise ModelError("type %s: a %s is no parameter" % (self.text, w.kind))
+        raise ModelError("type %s: no parameter form yet" % self.text)
+
+    def c_result(self, m):
+        """(C return type, appended out records) of a result of this type."""
+        f = self.form
+        if f == "scalar":
+            return SCALARS[self.text][1], []
+        if f in ("string", "object", "bytes"):
+            return "PyObject*", []
+        if f == "stream":
+            return "void", ["PyCollectionArg*"]
+        if f == "generic":
+            return ("void*", []) if self.generic_kind == "Array" else ("void", ["PyCollectionArg*"])
+        if f == "nullable":
+            ret, outs = self.inner.c_result(m)
+            return ret, outs + ["int32_t*"]
+        if f == "wrapped":
+            w = self._wrapped_kind(m)
+            if w.kind in ("class", "value_type"):
+                return "void*", []
+            if w.kind == "interface":
+                return "void", ["PyObjectOutArg*"]
+            if w.kind == "enum":
+                return w.underlying_c, []
+            raise ModelError("type %s: a %s is no result" % (self.text, w.kind))
+        raise ModelError("type %s: no result form yet" % self.text)
+
+    def c_ref_outs(self, m):
+        """The out slots of a by-reference parameter of this type, after its input value: the
+        value (and a release slot for handles)."""
+        f = self.form
+        if f in ("string", "object"):
+            return ["PyObject**"]
+        if f == "scalar":
+            return [SCALARS[self.text][0] + "*"]
+        if f == "wrapped":
+            w = self._wrapped_kind(m)
+            if w.kind in ("class", "value_type"):
+                return ["void**", "void**"]
+            if w.kind == "interface":
+                return ["PyObjectOutArg*", "void**"]
+            if w.kind == "enum":
+                return [w.underlying_c + "*"]
+        raise ModelError("type %s: no by-reference form yet" % self.text)
+
+
+class Param:
+    def __init__(self, entry, where):
+        if not (isinstance(entry, list) and len(entry) == 2 and isinstance(entry[0], str)):
+            raise ModelError("%s: parameter %r is not [keyword, type]" % (where, entry))
+        self.keyword = entry[0]
+        if not self.keyword.isidentifier():
+            raise ModelError("%s: keyword %r is no identifier" % (where, self.keyword))
+        self.type = MemberType(entry[1], "%s: parameter %s" % (where, self.keyword))
+
+
+class Overload:
+    """One overload of a constructor or method; `index` is its NNN among the member's own overloads."""
+
+    CTOR_KEYS = ("params",)
+    KEYS = ("params", "result", "static", "shared")
+
+    def __init__(self, index, entry, where, ctor=False):
+        where = "%s: overload %03d" % (where, index)
+        _keys(entry, self.CTOR_KEYS if ctor else self.KEYS, where)
+        self.index = index
+        self.params = [Param(p, where) for p in _list(entry, "params", where)]
+        self.result = MemberType(entry["result"], where + ": result") if entry.get("result") is not None else None
+        self.static = _flag(entry, "static", where)
+        self.shared = _flag(entry, "shared", where)
+        self.shared_index = None  # NNN among the member's shared overloads
+
+    @property
+    def keywords(self):
+        return [p.keyword for p in self.params]
+
+
+class Method:
+    KEYS = ("name", "python_name", "overloads", "inherited", "static_from")
+
+    def __init__(self, owner, entry, where):
+        _keys(entry, self.KEYS, where)
+        self.owner = owner
+        self.name = _name(entry, where)
+        where = "%s: method %s" % (where, self.name)
+        self.python_name = entry.get("python_name") or naming.snake_case(self.name)
+        self.overloads = [Overload(i, o, where) for i, o in enumerate(_list(entry, "overloads", where))]
+        self.inherited = []
+        for ref in _list(entry, "inherited", where):
+            if not (isinstance(ref, list) and len(ref) == 2 and isinstance(ref[0], str) and isinstance(ref[1], int)
+                    and not isinstance(ref[1], bool)):
+                raise ModelError("%s: inherited entry %r is not [declaring type, shared index]" % (where, ref))
+            self.inherited.append((ref[0], ref[1]))
+        self.static_from = entry.get("static_from")
+        shared = [o for o in self.overloads if o.shared]
+        for k, o in enumerate(shared):
+            o.shared_index = k
+        if not self.overloads and not self.inherited:
+            raise ModelError("%s: neither overloads nor inherited ones" % where)
+
+    @property
+    def is_group(self):
+        return bool(self.inherited) or len(self.overloads) > 1
+
+    @property
+    def is_mixed(self):
+        """Static and instance overloads (or instance ones and the static half of a base): placed
+        by the extra type init, not the method table."""
+        return len({o.static for o in self.overloads}) > 1 or self.static_from is not None
+
+    @property
+    def is_static(self):
+        return bool(self.overloads) and all(o.static for o in self.overloads)
+
+    @property
+    def flags(self):
+        if self.is_group:
+            base = FLAGS_ARGS
+        else:
+            base = FLAGS_ARGS if self.overloads[0].params else FLAGS_NOARGS
+        return base | (FLAGS_STATIC if self.is_static else 0)
+
+    @property
+    def symbol(self):
+        """The function of the method-table entry."""
+        if self.is_group:
+            return "wrpPy_mgfn_%s_000_%s" % (self.owner.cid, self.python_name)
+        return "wrpPy_mtfn_%s_%03d_%s" % (self.owner.cid, self.overloads[0].index, self.python_name)
+
+    def delegate_name(self, o):
+        return "call_%03d_%s" % (o.index, self.name)
+
+    def shared_symbol(self, o):
+        """The exported shared overload wrpPy_htgn_<H>_<C>_NNN_<m> (NNN among the shared ones)."""
+        return "wrpPy_htgn_%s_%03d_%s" % (self.owner.cid, o.shared_index, self.python_name)
+
+    def shared_overload(self, index):
+        for o in self.overloads:
+            if o.shared and o.shared_index == index:
+                return o
+        return None
+
+
+class Property:
+    KEYS = ("name", "python_name", "type", "set")
+
+    def __init__(self, owner, entry, where):
+        _keys(entry, self.KEYS, where)
+        self.owner = owner
+        self.name = _name(entry, where)
+        where = "%s: property %s" % (where, self.name)
+        self.python_name = entry.get("python_name") or naming.snake_case(self.name)
+        self.type = MemberType(_require(entry, "type", where), where)
+        self.settable = _flag(entry, "set", where)
+
+    @property
+    def getter(self):
+        return "wrpPy_pafn_%s_000_get_%s" % (self.owner.cid, self.python_name)
+
+    @property
+    def setter(self):
+        return "wrpPy_pafn_%s_000_set_%s" % (self.owner.cid, self.python_name) if self.settable else None
+
+
+class StaticField:
+    KEYS = ("name", "python_name", "type", "constant")
+
+    def __init__(self, owner, entry, where):
+        _keys(entry, self.KEYS, where)
+        self.owner = owner
+        self.name = _name(entry, where)
+        where = "%s: static field %s" % (where, self.name)
+        self.constant = _flag(entry, "constant", where)
+        rule = naming.upper_snake_case if self.constant else naming.snake_case
+        self.python_name = entry.get("python_name") or rule(self.name)
+        self.type = MemberType(_require(entry, "type", where), where)
+
+    @property
+    def definition(self):
+        return "wrpPy_sgsf_%s_000_%s" % (self.owner.cid, self.python_name)
+
+    @property
+    def getter(self):
+        return "wrpPy_spvg_%s_000_get_%s" % (self.owner.cid, self.python_name)
+
+    @property
+    def delegate_name(self):
+        return "getsa_" + self.name
+
+
+class Indexer:
+    """An unbounded indexer: own delegates over an element type, or the exported slots of another
+    type (slots_of)."""
+
+    KEYS = ("element", "reads", "assigns", "slots_of")
+    ASSIGNS = {"sizable": "btp_MpSetItemsSizable", "infinite": "btp_MpSetItemsInfinite"}
+
+    def __init__(self, entry, where):
+        where = where + ": indexer"
+        _keys(entry, self.KEYS, where)
+        self.slots_of = entry.get("slots_of")
+        self.element = None
+        self.reads = False
+        self.assigns = None
+        if self.slots_of is not None:
+            if set(entry) != {"slots_of"}:
+                raise ModelError("%s: slots_of stands alone" % where)
+            if not isinstance(self.slots_of, str):
+                raise ModelError("%s: slots_of %r is no type name" % (where, self.slots_of))
+            return
+        self.element = MemberType(_require(entry, "element", where), where + " element")
+        self.reads = _flag(entry, "reads", where)
+        self.assigns = entry.get("assigns")
+        if self.assigns is not None and self.assigns not in self.ASSIGNS:
+            raise ModelError("%s: assigns %r is neither sizable nor infinite" % (where, self.assigns))
+        if not self.reads and self.assigns is None:
+            raise ModelError("%s: neither reads nor assigns" % where)
+
+    def delegates(self, m):
+        """Own delegates in binding order (none when the slots are another type's)."""
+        if self.slots_of is not None:
+            return []
+        ret, outs = self.element.c_result(m)
+        element = self.element.c_param(m)
+        if len(element) != 1:
+            raise ModelError("indexer element %s: not one value" % self.element.text)
+        out = []
+        if self.reads:
+            read_out = outs[0] if outs else ret + "*"
+            out.append(Delegate("btp_SqGetItem", "int32_t", ["void*", "int32_t", read_out]))
+            if outs:
+                out.append(Delegate("btp_SqGetItemNoCheck", "void", ["void*", "int32_t"] + outs))
+            else:
+                out.append(Delegate("btp_SqGetItemNoCheck", ret, ["void*", "int32_t"]))
+        if self.assigns is not None:
+            out.append(Delegate("btp_SqSetItem", "int32_t", ["void*", "int32_t"] + element))
+            out.append(Delegate("btp_SqSetItemNoChek", "void", ["void*", "int32_t"] + element))
+            out.append(Delegate(self.ASSIGNS[self.assigns], "int32_t",
+                                ["void*", "VariantArg*", "int32_t", "int32_t", "int32_t"]))
+        return out
+
+
+def builtin_delegates(kind, underlying_c=None):
+    """The built-in delegates of a kind, in binding order, with their C signatures."""
+    if kind == "enum":
+        u = underlying_c
+        return [Delegate("btp_TypeOf", "int32_t", ["void**"]),
+                Delegate("btp_CastTo", "int32_t", ["const VariantArg*", u + "*"]),
+                Delegate("btp_ReInterpretObj", "int32_t", ["void*", u + "*"]),
+                Delegate("btp_AsUniEnum", "int32_t", [u, "void**"]),
+                Delegate("btp_CastAs", "int32_t", ["void*", u + "*"]),
+                Delegate("btp_IsAssignable", "int32_t", ["void*"]),
+                Delegate("btp_GetType", "int32_t", [u, "void**"])]
+    by_record = kind in ("value_type", "interface")
+    value = "const VariantArg*" if by_record else "void*"
+    sigs = {"btp_TypeOf": ("int32_t", ["void**"]),
+            "btp_CastTo": ("int32_t", ["const VariantArg*", "void**"]),
+            "btp_ReInterpretObj": ("int32_t", ["void*", "void**"]),
+            "btp_CastAs": ("int32_t", [value, "void**"]),
+            "btp_IsAssignable": ("int32_t", [value])}
+    return [Delegate(name, *sigs[name]) for name in BUILTINS[kind]]
 
 
 class WrappedType:
@@ -66,6 +460,48 @@ class WrappedType:
         self.interop_hash = _require(entry, "interop_hash", where)
         self.minimal = bool(entry.get("minimal", False))
         self.entry = entry
+        self.model = None  # set by Model
+        self.where = where
+        self.base = entry.get("base")
+        if self.base is not None and not isinstance(self.base, str):
+            raise ModelError("%s: base %r is no type name" % (where, self.base))
+        self._load_marks(entry.get("marks"), where)
+        self.state_chain = _list(entry, "state_chain", where)
+        default_converters = [] if self.kind == "static_class" else list(CONVERTERS)
+        self.converters = entry.get("converters", default_converters)
+        if not isinstance(self.converters, list) or set(self.converters) - set(CONVERTERS):
+            raise ModelError("%s: converters %r are not among %s" % (where, self.converters, ", ".join(CONVERTERS)))
+        self.disposable = _flag(entry, "disposable", where)
+        self.iterable = entry.get("iterable")
+        self.constructors = [Overload(i, c, where + ": constructor", ctor=True)
+                             for i, c in enumerate(_list(entry, "constructors", where))]
+        self.methods = [Method(self, e, where) for e in _list(entry, "methods", where)]
+        self.properties = [Property(self, e, where) for e in _list(entry, "properties", where)]
+        self.static_fields = [StaticField(self, e, where) for e in _list(entry, "static_fields", where)]
+        self.indexer = Indexer(entry["indexer"], where) if entry.get("indexer") is not None else None
+        self.enum_members = []
+        for row in _list(entry, "enum_members", where):
+            if not (isinstance(row, list) and len(row) == 2 and isinstance(row[0], str) and isinstance(row[1], int)
+                    and not isinstance(row[1], bool)):
+                raise ModelError("%s: enum member %r is not [name, value]" % (where, row))
+            self.enum_members.append((naming.upper_snake_case(row[0]), row[1]))
+        self.flags = _flag(entry, "flags", where)
+        self.underlying = entry.get("underlying", "int32")
+        if self.underlying not in UNDERLYING:
+            raise ModelError("%s: underlying type %r is none of %s" % (where, self.underlying, ", ".join(UNDERLYING)))
+
+    def _load_marks(self, marks, where):
+        self.additional, self.implicit = [], []
+        if marks is None:
+            return
+        _keys(marks, ("both", "additional", "implicit"), where + ": marks")
+        if "both" in marks and len(marks) > 1:
+            raise ModelError("%s: marks hold both or additional and implicit" % where)
+        for key in marks:
+            if not isinstance(marks[key], list) or not all(isinstance(x, str) for x in marks[key]):
+                raise ModelError("%s: marks %s is not a list of type names" % (where, key))
+        self.additional = list(marks.get("both", marks.get("additional", [])))
+        self.implicit = list(marks.get("both", marks.get("implicit", [])))
 
     @property
     def full_name(self):
@@ -92,8 +528,18 @@ class WrappedType:
         return {"class": "class", "value_type": "struct", "interface": "interface"}.get(self.kind)
 
     @property
+    def underlying_c(self):
+        return UNDERLYING[self.underlying][0]
+
+    # ---- symbols ----
+
+    @property
     def host(self):
         return "PyHost_cs_" + self.cid
+
+    @property
+    def descriptor(self):
+        return "cs_dsc_" + self.cid
 
     @property
     def type_object(self):
@@ -108,6 +554,14 @@ class WrappedType:
         return "wrpPy_conv_clr_to_py_" + self.cid
 
     @property
+    def has_arg_converter(self):
+        return "arg" in self.converters
+
+    @property
+    def has_result_converter(self):
+        return "result" in self.converters
+
+    @property
     def validity_query(self):
         return "wrpPy_bltp_%s_is_not_valid" % self.cid
 
@@ -115,18 +569,141 @@ class WrappedType:
     def state_function(self):
         return "wrpPy_uafn_%s_get_aggregate_host_state" % self.cid
 
+    @property
+    def invalidate(self):
+        return "wrpPy_uafn_%s_invalidate" % self.cid
+
+    @property
+    def tp_new(self):
+        return "wrpPy_tpsb_%s_tp_new" % self.cid
+
+    @property
+    def tp_init(self):
+        return "wrpPy_tpsb_%s_tp_init" % self.cid
+
+    @property
+    def method_table(self):
+        return "wrpPy_tymd_" + self.cid
+
+    @property
+    def getset_table(self):
+        return "wrpPy_typd_" + self.cid
+
+    @property
+    def sequence_table(self):
+        return "wrpPy_tysd_" + self.cid
+
+    @property
+    def mapping_table(self):
+        return "wrpPy_tygd_" + self.cid
+
+    @property
+    def extra_init(self):
+        """wrpPy_eypi_<H>_<C>: the extra type init of a type, the builder of an enumeration."""
+        return "wrpPy_eypi_" + self.cid
+
+    @property
+    def has_extra_init(self):
+        return bool(self.static_fields) or any(mt.is_mixed for mt in self.methods)
+
+    def indexer_slot(self, member, exported):
+        """An indexer slot function: sq_item, mp_subscript_infinite, sq_ssitem, mp_ssubscript_infinite."""
+        return "wrpPy_%s_%s_%s" % ("blts" if exported else "bltp", self.cid, member)
+
+    def enum_builtin(self, name):
+        return "wrpPy_amml_%s_000_%s" % (self.cid, name)
+
+    @property
+    def tp_iter(self):
+        return "wrpPygn_bltp_%s_iterable_iter" % self.iterable if self.iterable else None
+
+    # ---- members ----
+
+    @property
+    def groups(self):
+        return [mt for mt in self.methods if mt.is_group]
+
+    @property
+    def singles(self):
+        return [mt for mt in self.methods if not mt.is_group]
+
+    def shared_overloads(self):
+        """(method, overload) of every shared overload, in method order."""
+        return [(mt, o) for mt in self.methods for o in mt.overloads if o.shared]
+
+    def method_named(self, python_name):
+        for mt in self.methods:
+            if mt.python_name == python_name:
+                return mt
+        return None
+
+    def ctor_delegate_name(self, o):
+        return "ctor_%03d_%s" % (o.index, self.name)
+
+    def _member_delegates(self):
+        m = self.model
+        out = []
+        for o in self.constructors:
+            out.append(Delegate(self.ctor_delegate_name(o), "void*", [a for p in o.params for a in p.type.c_param(m)]))
+        for mt in sorted(self.methods, key=lambda x: not x.is_mixed):
+            for o in mt.overloads:
+                ret, outs = o.result.c_result(m) if o.result is not None else ("void", [])
+                args = [a for p in o.params for a in p.type.c_param(m)] + outs
+                out.append(Delegate(mt.delegate_name(o), ret, args if o.static else ["void*"] + args))
+        for p in self.properties:
+            ret, outs = p.type.c_result(m)
+            out.append(Delegate("get_" + p.name, ret, ["void*"] + outs))
+            if p.settable:
+                out.append(Delegate("set_" + p.name, "void", ["void*"] + p.type.c_param(m)))
+        for f in self.static_fields:
+            ret, outs = f.type.c_result(m)
+            out.append(Delegate(f.delegate_name, ret, outs))
+        if self.indexer is not None:
+            out += self.indexer.delegates(m)
+        return out
+
+    def delegates(self):
+        """Every delegate of the class host in binding order: constructors, methods (mixed ones
+        first, then in method-table order, each method's own overloads together), property getters
+        and setters, static fields, the indexer, the built-ins of the kind. ModelError for a type
+        the derivation does not cover."""
+        out = self._member_delegates() + builtin_delegates(self.kind, self.underlying_c)
+        if "binding_order" not in self.entry:
+            return out
+        by_name = {d.name: d for d in out}
+        order = list(self.entry["binding_order"])
+        missing = [n for n in order if n not in by_name]
+        if missing or len(order) != len(out):
+            raise ModelError("%s: binding_order names %s, the members give %s"
+                             % (self.full_name, ", ".join(order), ", ".join(d.name for d in out)))
+        return [by_name[n] for n in order]
+
     def binding_order(self):
-        """Members first (none in a minimal entry), then the built-ins of the type kind."""
+        """The delegate names of the class host in binding order."""
         if "binding_order" in self.entry:
             return list(self.entry["binding_order"])
-        return list(BUILTINS[self.kind])
+        return [d.name for d in self.delegates()]
+
+    def method_table_names(self):
+        """Python names of the method table in order: __enter__ and __exit__ of a context manager,
+        the groups, the single methods, get_type and the six casts."""
+        names = ["__enter__", "__exit__"] if self.disposable else []
+        names += [mt.python_name for mt in self.methods if not mt.is_mixed]
+        return names + ["get_type"] + list(CAST_METHODS)
+
+
+# Cast members at the end of every method table (kPyWrpGenericCastOrder).
+CAST_METHODS = ("_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable")
+# The built-in methods an enumeration type holds.
+ENUM_BUILTINS = ("_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
+                 "_is_assignable", "get_type")
 
 
 class Namespace:
     def __init__(self, path):
         data = load_json(path)
         self.file = os.path.basename(path)
-        unknown = set(data) - {"namespace", "module_hash", "types"}
+        unknown = set(data) - {"namespace", "module_hash", "ready_first", "types"}
         if unknown:
             raise ModelError("%s: unknown keys %s" % (self.file, ", ".join(sorted(unknown))))
         self.name = _require(data, "namespace", self.file)
@@ -136,6 +713,20 @@ class Namespace:
         # validator checks its form.
         self.module_hash = _require(data, "module_hash", self.file)
         self.types = [WrappedType(self.name, t, self.file) for t in _require(data, "types", self.file)]
+        # Foreign types readied before the own ones, in order: an _interop or generic type name, or
+        # the .NET full name of a wrapped type of another namespace.
+        self.ready_first = _list(data, "ready_first", self.file)
+        if not all(isinstance(x, str) for x in self.ready_first):
+            raise ModelError("%s: ready_first is not a list of type names" % self.file)
+
+    @property
+    def wrapper_types(self):
+        """The classes, value types, interfaces and static classes, in ordinal order of their names."""
+        return sorted((t for t in self.types if t.kind != "enum"), key=lambda t: ordinal_key(t.name))
+
+    @property
+    def enums(self):
+        return sorted((t for t in self.types if t.kind == "enum"), key=lambda t: ordinal_key(t.name))
 
     @property
     def key(self):
@@ -442,6 +1033,7 @@ class Model:
                 if t.full_name in self.wrapped:
                     self.duplicate_types.append(t.full_name)
                 self.wrapped[t.full_name] = t
+                t.model = self
         g = load_json(os.path.join(model_dir, GENERIC_FILE))
         self.generic = g
         self.module = g["module"]
@@ -512,6 +1104,10 @@ class Model:
     def state(self, kind_name, h):
         return self._states.get((kind_name, h))
 
+    def slots_reused(self, t):
+        """True when another type's indexer takes the slot functions of `t` (they are exported)."""
+        return any(x.indexer is not None and x.indexer.slots_of == t.full_name for x in self.wrapped.values())
+
     def kinds_by_fragment(self):
         return {k.fragment: k for k in self.kinds.values()}
 
@@ -539,6 +1135,32 @@ class Model:
 
     def iter_hashes(self):
         return [t.hash for t in self.types if t.kind.name == "Iter"]
+
+    # ---- names the wrapped types refer to ----
+
+    def type_object_of(self, name):
+        """The type object of a mark or ready_first entry: an _interop type ("_IterableWrapper"),
+        a generic type ("_IterableWrapper_33BE87A2") or a wrapped type (.NET full name); None
+        when the model has none of that name."""
+        if name in self.common_types:
+            return self.common_types[name]
+        t = self.type_by_name(name)
+        if t is not None:
+            return t.type_object
+        w = self.wrapped.get(name)
+        return w.type_object if w is not None and w.kind != "enum" else None
+
+    def chain_query(self, link):
+        """The validity query of a state chain entry: a wrapped type (.NET full name), a generic
+        host ("Iterable:33BE87A2") or a common query ("interop:idisposable"); None when unknown."""
+        head, sep, rest = link.partition(":")
+        if sep and head == "interop":
+            return self.common_queries.get(rest)
+        if sep and head in self.kinds:
+            host = self.host(head, rest)
+            return host.query if host is not None else None
+        w = self.wrapped.get(link)
+        return w.validity_query if w is not None and w.kind in WRAPPER_KINDS else None
 
     # ---- the namespace module tree ----
 

@@ -74,7 +74,7 @@ def check_namespaces(c, m):
                 c.errors.append("%s: interop hash %s also used by %s" % (where, t.interop_hash, seen_interop[t.interop_hash]))
             seen_interop[t.interop_hash] = t.full_name
             if t.minimal:
-                extra = model_mod.MEMBER_KEYS & set(t.entry)
+                extra = (model_mod.MEMBER_KEYS - model_mod.MINIMAL_MEMBER_KEYS) & set(t.entry)
                 c.check(not extra, "%s: a minimal entry holds %s" % (where, ", ".join(sorted(extra))))
     for full_name in m.duplicate_types:
         c.errors.append("type %s is defined twice" % full_name)
@@ -465,6 +465,260 @@ def check_surface_elements(c, m):
         c.check(dict(got) == want, "element categories of the %s types: %s, expected %s" % (kind_name, dict(got), want))
 
 
+# ---- full entries of the wrapped types --------------------------------------------------------
+
+def ancestors(m, t):
+    """The wrapped base classes of `t`, nearest first (stops at a cycle or a missing base)."""
+    out, seen = [], {t.full_name}
+    while t.base is not None and t.base in m.wrapped and t.base not in seen:
+        t = m.wrapped[t.base]
+        seen.add(t.full_name)
+        out.append(t)
+    return out
+
+
+def check_member_type(c, m, mt, where, as_param, as_result):
+    """A parameter or result type names what exists: a wrapped type of a fitting kind, a generic
+    converter (parameters) or generic type (results)."""
+    if mt.form in ("nullable", "ref"):
+        inner_ok = mt.inner.form == "scalar" or (mt.inner.form == "wrapped" and mt.inner.full_name in m.wrapped)
+        if mt.form == "nullable":
+            c.check(inner_ok and (mt.inner.form == "scalar" or m.wrapped[mt.inner.full_name].kind == "enum"),
+                    "%s: %s: nullable of a scalar or an enumeration only" % (where, mt.text))
+        check_member_type(c, m, mt.inner, where, as_param, as_result)
+        return
+    if mt.form == "wrapped":
+        w = m.wrapped.get(mt.full_name)
+        if c.check(w is not None, "%s: type %s is not in the model" % (where, mt.text)):
+            c.check(w.kind != "static_class", "%s: %s is a static class" % (where, mt.text))
+            if as_param and w.kind in ("class", "value_type", "interface", "enum"):
+                c.check(w.has_arg_converter, "%s: %s has no argument converter" % (where, mt.text))
+        return
+    if mt.form == "generic":
+        kind = m.kinds.get(mt.generic_kind)
+        if as_param:
+            key = kind.fragment if kind is not None else None
+            c.check(key is not None and mt.hash in m.converters.get(key, []),
+                    "%s: %s: no %s argument converter of %s" % (where, mt.text, key, mt.hash))
+        if as_result:
+            c.check(m.generic_type(mt.generic_kind, mt.hash) is not None,
+                    "%s: %s: no generic type %s" % (where, mt.text,
+                                                   kind.type_name(mt.hash) if kind else mt.generic_kind))
+        return
+    if mt.form == "capsule":
+        c.check(not as_result, "%s: %s is no result" % (where, mt.text))
+    if mt.form == "record":
+        c.errors.append("%s: %s has no delegate form yet" % (where, mt.text))
+
+
+def check_marks(c, m, ns, t, where):
+    own = {x.full_name for x in ns.types}
+    for key, names in (("additional", t.additional), ("implicit", t.implicit)):
+        c.check(len(set(names)) == len(names), "%s: %s marks repeat a type" % (where, key))
+        for name in names:
+            w = m.wrapped.get(name)
+            interface_like = name in m.common_types or m.type_by_name(name) is not None or \
+                (w is not None and w.kind == "interface")
+            if not c.check(interface_like, "%s: %s mark %s is no interface wrapper type" % (where, key, name)):
+                continue
+            if name not in own:
+                c.check(name in ns.ready_first, "%s: %s mark %s is foreign but not in %s's ready_first"
+                        % (where, key, name, ns.file))
+
+
+def check_chain(c, m, t, where):
+    chain = t.state_chain
+    c.check(len(set(chain)) == len(chain), "%s: state chain repeats a link" % where)
+    for link in chain:
+        c.check(m.chain_query(link) is not None, "%s: state chain link %s has no validity query" % (where, link))
+        c.check(link != t.full_name, "%s: state chain names the type itself" % where)
+    need = []
+    if t.base is not None and t.base in m.wrapped:
+        need.append((t.base, "its base"))
+    for mt in t.methods:
+        for decl, _ in mt.inherited:
+            if decl != t.full_name:
+                need.append((decl, "the declaring type of inherited %s" % mt.python_name))
+    if t.indexer is not None and t.indexer.slots_of is not None:
+        need.append((t.indexer.slots_of, "the type whose indexer slots it reuses"))
+    if t.iterable:
+        need.append(("Iterable:" + t.iterable, "the host of its __iter__"))
+    if t.disposable:
+        need.append(("interop:idisposable", "a context manager"))
+    for link, why in need:
+        c.check(link in chain, "%s: state chain lacks %s (%s)" % (where, link, why))
+
+
+def check_methods(c, m, t, where):
+    seen_single = False
+    for mt in t.methods:
+        mw = "%s: method %s" % (where, mt.name)
+        if mt.is_mixed:
+            pass  # placed by the extra type init
+        elif mt.is_group:
+            c.check(not seen_single, "%s: a group after a single method" % mw)
+        else:
+            seen_single = True
+        if t.kind == "static_class":
+            c.check(mt.is_static and not mt.inherited, "%s: a static class has static methods only" % mw)
+        c.check(not mt.inherited or t.kind != "static_class", "%s: inherited overloads of a static class" % mw)
+        for o in mt.overloads:
+            ow = "%s: overload %03d" % (mw, o.index)
+            c.check(len(set(o.keywords)) == len(o.keywords), "%s: a keyword repeats" % ow)
+            c.check(not (o.shared and o.static), "%s: a shared overload is an instance overload" % ow)
+            for p in o.params:
+                check_member_type(c, m, p.type, "%s: %s" % (ow, p.keyword), True, False)
+            if o.result is not None:
+                check_member_type(c, m, o.result, ow + ": result", False, True)
+        c.check(not (mt.inherited and mt.is_static), "%s: inherited shared overloads in a static group" % mw)
+        lineage = [t] + ancestors(m, t)
+        for decl, index in mt.inherited:
+            target = m.wrapped.get(decl)
+            if not c.check(target in lineage, "%s: inherited %s is not an ancestor" % (mw, decl)):
+                continue
+            base_method = next((x for x in target.methods if x.name == mt.name), None)
+            c.check(base_method is not None and base_method.shared_overload(index) is not None,
+                    "%s: %s has no shared overload %03d of %s" % (mw, decl, index, mt.name))
+        c.check(len(set(mt.inherited)) == len(mt.inherited), "%s: an inherited overload repeats" % mw)
+        if mt.static_from is not None:
+            c.check(mt.static_from in {a.full_name for a in ancestors(m, t)},
+                    "%s: static_from %s is not an ancestor" % (mw, mt.static_from))
+            c.check(mt.overloads and not any(o.static for o in mt.overloads),
+                    "%s: a method with static_from has instance overloads only" % mw)
+            owner = m.wrapped.get(mt.static_from)
+            half = next((x for x in owner.methods if x.name == mt.name), None) if owner is not None else None
+            c.check(half is not None and half.is_mixed and half.static_from is None,
+                    "%s: %s has no static half of %s of its own" % (mw, mt.static_from, mt.name))
+
+
+def check_python_names(c, t, where):
+    """Every name of the type's dict once: the method table, the getset table, the static fields."""
+    names = t.method_table_names() + [mt.python_name for mt in t.methods if mt.is_mixed]
+    names += [p.python_name for p in t.properties] + [f.python_name for f in t.static_fields]
+    repeated = sorted({n for n in names if names.count(n) > 1})
+    c.check(not repeated, "%s: Python names repeat: %s" % (where, ", ".join(repeated)))
+    for n in names:
+        c.check(n.isidentifier(), "%s: Python name %r is no identifier" % (where, n))
+
+
+def check_enum(c, t, where):
+    c.check(bool(t.enum_members), "%s: an enumeration without members" % where)
+    names = [n for n, _ in t.enum_members]
+    c.check(len(set(names)) == len(names), "%s: enum member names repeat" % where)
+    _, low, high = model_mod.UNDERLYING[t.underlying]
+    for n, v in t.enum_members:
+        c.check(low <= v <= high, "%s: member %s = %d does not fit %s" % (where, n, v, t.underlying))
+        c.check(n.isidentifier(), "%s: member name %r is no identifier" % (where, n))
+    for key in ("base", "marks", "state_chain", "constructors", "methods", "properties", "static_fields", "indexer",
+                "iterable", "disposable"):
+        c.check(key not in t.entry, "%s: an enumeration holds %s" % (where, key))
+
+
+def check_wrapper(c, m, t, where):
+    for key in ("enum_members", "flags", "underlying"):
+        c.check(key not in t.entry, "%s: only an enumeration holds %s" % (where, key))
+    if t.base is not None and t.base != model_mod.STREAM_BASE:
+        b = m.wrapped.get(t.base)
+        if c.check(b is not None, "%s: base %s is not in the model" % (where, t.base)):
+            c.check(b.kind == t.kind == "class", "%s: base %s of a %s is a %s" % (where, t.base, t.kind, b.kind))
+            c.check(t.full_name not in {a.full_name for a in ancestors(m, t)}, "%s: its bases form a cycle" % where)
+    elif t.base == model_mod.STREAM_BASE:
+        c.check(t.kind == "class", "%s: a %s based on %s" % (where, t.kind, t.base))
+    if t.kind == "static_class":
+        c.check(not t.converters, "%s: a static class has no converters" % where)
+        for key in ("constructors", "properties", "indexer", "iterable", "disposable", "base"):
+            c.check(key not in t.entry, "%s: a static class holds %s" % (where, key))
+    if t.kind == "interface":
+        for key in ("constructors", "base", "disposable"):
+            c.check(key not in t.entry, "%s: an interface holds %s" % (where, key))
+    c.check(len(set(t.converters)) == len(t.converters), "%s: a converter repeats" % where)
+    if t.disposable:
+        c.check("_IDisposableWrapper" in t.additional, "%s: a context manager without the _IDisposableWrapper mark"
+                % where)
+    if t.iterable is not None:
+        c.check(naming.is_hash(t.iterable) and m.generic_type("Iter", t.iterable) is not None
+                and m.host("Iterable", t.iterable) is not None
+                and "GetEnumerator" in m.host("Iterable", t.iterable).binds,
+                "%s: iterable %s has no enumerable __iter__" % (where, t.iterable))
+    check_chain(c, m, t, where)
+    for o in t.constructors:
+        c.check(len(set(o.keywords)) == len(o.keywords), "%s: constructor %03d: a keyword repeats" % (where, o.index))
+        for p in o.params:
+            check_member_type(c, m, p.type, "%s: constructor %03d: %s" % (where, o.index, p.keyword), True, False)
+    check_methods(c, m, t, where)
+    for p in t.properties:
+        check_member_type(c, m, p.type, "%s: property %s" % (where, p.name), p.settable, True)
+    for f in t.static_fields:
+        check_member_type(c, m, f.type, "%s: static field %s" % (where, f.name), False, True)
+    ix = t.indexer
+    if ix is not None and ix.slots_of is not None:
+        owner = m.wrapped.get(ix.slots_of)
+        if c.check(owner in ancestors(m, t), "%s: indexer slots of %s, which is no ancestor" % (where, ix.slots_of)):
+            c.check(owner.indexer is not None and owner.indexer.slots_of is None,
+                    "%s: %s has no indexer slots of its own" % (where, ix.slots_of))
+    elif ix is not None:
+        e = ix.element
+        w = e.wrapped(m)
+        c.check(e.text == "double" or (w is not None and w.kind in ("class", "interface")),
+                "%s: indexer element %s is no class, interface or double" % (where, e.text))
+        if w is not None and ix.assigns is not None:
+            c.check(w.has_arg_converter, "%s: indexer element %s has no argument converter" % (where, e.text))
+    check_python_names(c, t, where)
+
+
+def check_wrapped_types(c, m):
+    # The generic sources convert their elements both ways.
+    for e in m.element_list:
+        w = e.wrapped
+        if w is not None and not w.minimal:
+            c.check(w.has_arg_converter and w.has_result_converter,
+                    "element %s: %s, an element of generic types, lacks a converter" % (e.hash, w.full_name))
+    for ns in m.namespaces:
+        for x in ns.ready_first:
+            c.check(m.type_object_of(x) is not None, "%s: ready_first %s is no type of the model" % (ns.file, x))
+            c.check(x not in {t.full_name for t in ns.types}, "%s: ready_first %s is an own type" % (ns.file, x))
+        c.check(len(set(ns.ready_first)) == len(ns.ready_first), "%s: ready_first repeats a type" % ns.file)
+        for t in ns.types:
+            where = "%s: %s" % (ns.file, t.name)
+            check_marks(c, m, ns, t, where)
+            if t.minimal:
+                if t.base is not None and t.base != model_mod.STREAM_BASE:
+                    c.check(t.base in m.wrapped, "%s: base %s is not in the model" % (where, t.base))
+                continue
+            if t.kind == "enum":
+                check_enum(c, t, where)
+            elif t.kind in model_mod.WRAPPER_KINDS:
+                check_wrapper(c, m, t, where)
+            try:
+                names = [d.name for d in t.delegates()]
+            except model_mod.ModelError as e:
+                c.errors.append("%s: %s" % (where, e))
+                continue
+            c.check(len(set(names)) == len(names), "%s: a delegate repeats" % where)
+
+
+def check_binding_examples(c, m):
+    """The fixed binding orders of counts.json, for the types modelled in full."""
+    examples = c.counts["examples"]
+    for full_name, expected in examples["binding_orders"].items():
+        t = m.wrapped.get(full_name)
+        if t is None or t.minimal:
+            continue
+        try:
+            c.count("%s binding order" % full_name, len(t.binding_order()), expected)
+        except model_mod.ModelError:
+            pass  # reported with the type
+    for full_name, expected in examples["binding_lists"].items():
+        t = m.wrapped.get(full_name)
+        if t is None or t.minimal:
+            continue
+        try:
+            got = t.binding_order()
+        except model_mod.ModelError:
+            continue
+        c.check(got == expected, "%s: binding order %s, expected %s" % (full_name, got, expected))
+
+
 def validate(m, counts):
     c = Checker(counts)
     check_naming(c)
@@ -480,6 +734,8 @@ def validate(m, counts):
     check_surfaces(c, m)
     check_exports(c, m)
     check_surface_elements(c, m)
+    check_wrapped_types(c, m)
+    check_binding_examples(c, m)
     return c.errors
 
 

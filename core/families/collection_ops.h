@@ -19,7 +19,8 @@ namespace zorvik {
 // Argument converter of the class kinds (Array, ArrayList, CollectionBase, ReadOnlyCollectionBase,
 // the generic List<T> and T[]): None; the type or a subtype (`type` null: none has a type); a
 // reference wrapper that .NET reports assignable; a list (kind 2); another sized sequence (kind
-// 3). TypeError `message` (with the type name) otherwise.
+// 3). TypeError `message` (with the type name) otherwise, chained onto the .NET error when asking
+// about assignability raised one.
 template <typename Host, PyWrpHostStateFn State>
 int fn_convert_class_collection(PyObject* obj, VariantArg* arg, PyTypeObject* type, const char* message) {
   if (obj == Py_None) {
@@ -34,7 +35,7 @@ int fn_convert_class_collection(PyObject* obj, VariantArg* arg, PyTypeObject* ty
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (State().raise_if_not_valid()) return 0;
     const bool assignable = Host::get_instance()->btp_is_assignable(handle) != 0;
-    if (PyErr_Occurred()) return 0;
+    if (PyErr_Occurred()) return fn_refuse_asked(message, obj);
     if (assignable) {
       fn_set_variant(arg, 0, handle);
       return 1;

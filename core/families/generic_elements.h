@@ -12,6 +12,7 @@
 #include "core/object/host_state.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
+#include "core/py/errors.h"
 
 namespace zorvik {
 
@@ -20,20 +21,27 @@ inline int fn_cant_build(const char* name, PyObject* obj) {
   return 0;
 }
 
+// The same after asking .NET: chained onto the .NET error the question raised (cause and context).
+inline int fn_cant_build_asked(const char* name, PyObject* obj) {
+  PyShlErr_ChainFormat(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name);
+  return 0;
+}
+
 // The record of a host-marked wrapper, accepted into `arg` when .NET reports it assignable to
-// Host's type; else TypeError "can't build <name> value from '...'". 1, or 0 with an error.
+// Host's type; else TypeError "can't build <name> value from '...'" (chained onto a .NET error of
+// the question). 1, or 0 with an error.
 template <class Host, PyWrpHostStateFn State>
 int fn_accept_assignable(PyObject* obj, const VariantArg& record, VariantArg* arg, const char* name) {
   if (State().raise_if_not_valid()) return 0;
   const bool assignable = Host::get_instance()->btp_is_assignable(&record) != 0;
-  if (PyErr_Occurred()) return 0;
-  if (!assignable) return fn_cant_build(name, obj);
+  if (PyErr_Occurred() || !assignable) return fn_cant_build_asked(name, obj);
   *arg = record;
   return 1;
 }
 
 // Class: None (null handle), an instance of the type or a subtype, or a reference-type wrapper
-// that .NET reports assignable. Target: a handle.
+// that .NET reports assignable. Target: a handle. A .NET error of the question is chained as the
+// cause of the "can't build" TypeError (here and in the converters below).
 template <PyTypeObject* Type, class Host, PyWrpHostStateFn State, const char* Name>
 int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
   void** out = static_cast<void**>(target);
@@ -49,7 +57,7 @@ int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (State().raise_if_not_valid()) return 0;
     const bool assignable = Host::get_instance()->btp_is_assignable(handle) != 0;
-    if (PyErr_Occurred()) return 0;
+    if (PyErr_Occurred()) return fn_cant_build_asked(Name, obj);
     if (assignable) {
       *out = handle;
       return 1;

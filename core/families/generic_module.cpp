@@ -7,38 +7,6 @@
 namespace zorvik {
 namespace {
 
-constexpr int kMaxInterfaces = 8;
-
-// The interface mark setters take their types as arguments.
-bool set_interfaces(bool additional, PyTypeObject* type, const PyTypeObject* const* t, int n) {
-  auto set = additional ? fn_set_additional_ifcs_markattr : fn_set_implicit_ifcs_markattr;
-  PyTypeObject* a[kMaxInterfaces] = {};
-  for (int i = 0; i < n && i < kMaxInterfaces; ++i) a[i] = const_cast<PyTypeObject*>(t[i]);
-  switch (n) {
-    case 0:
-      return set(type, 0);
-    case 1:
-      return set(type, 1, a[0]);
-    case 2:
-      return set(type, 2, a[0], a[1]);
-    case 3:
-      return set(type, 3, a[0], a[1], a[2]);
-    case 4:
-      return set(type, 4, a[0], a[1], a[2], a[3]);
-    case 5:
-      return set(type, 5, a[0], a[1], a[2], a[3], a[4]);
-    case 6:
-      return set(type, 6, a[0], a[1], a[2], a[3], a[4], a[5]);
-    case 7:
-      return set(type, 7, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-    case 8:
-      return set(type, 8, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-    default:
-      PyErr_Format(PyExc_SystemError, "too many interfaces for '%s'", type->tp_name);
-      return false;
-  }
-}
-
 PyObject* fail(int code, const char* name) {
   PyShlErr_TypeInitializationInternalError(code, name);
   return nullptr;
@@ -63,9 +31,9 @@ PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* row
   for (size_t i = 0; i < count; ++i) {
     const GnModuleRow& row = rows[i];
     PyTypeObject* type = row.type;
-    if (!set_interfaces(true, type, row.interfaces, row.interface_count))
+    if (!fn_set_additional_ifcs_markattr_array(type, row.interfaces, row.interface_count))
       return fail(init_code::additional_ifcs_mark, type->tp_name);
-    if (!set_interfaces(false, type, row.interfaces, row.interface_count))
+    if (!fn_set_implicit_ifcs_markattr_array(type, row.interfaces, row.interface_count))
       return fail(init_code::implicit_ifcs_mark, type->tp_name);
     if (!fn_set_obj_type_host_markattr(type)) return fail(init_code::host_mark, type->tp_name);
     if (!fn_set_castable_type_markattr(type, Py_None)) return fail(init_code::castable_mark, type->tp_name);

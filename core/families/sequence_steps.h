@@ -32,6 +32,10 @@ inline bool fn_seq_count_out_of_int32(Py_ssize_t n) {
 // Unpacks an exact slice and adjusts it to `length`: 0, or -1 with the slice error set.
 int fn_seq_slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* step,
                          Py_ssize_t* slice_length);
+// An exact slice written without a stop (x[a:], x[a::c]).
+inline bool fn_seq_slice_stop_omitted(PyObject* slice) {
+  return reinterpret_cast<PySliceObject*>(slice)->stop == Py_None;
+}
 // A new list of length*count (or length+count, `sum`) slots; MemoryError, before anything is
 // allocated, when the size is beyond the largest list.
 PyObject* fn_seq_new_list_product(Py_ssize_t length, Py_ssize_t count);

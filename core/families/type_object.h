@@ -31,18 +31,17 @@ struct PyWrpSharedSlots {
   reprfunc tp_repr;
   hashfunc tp_hash;
   richcmpfunc tp_richcompare;
-  initproc tp_init;
 };
 
 // _interop and generic wrapper types (no tp_repr).
 inline constexpr PyWrpSharedSlots kPyWrpWrapperSlots{wrapClrObject_tp_dealloc, nullptr, wrapClrObject_hash,
-                                                     wrapClrObject_tp_richcompare, wrapClrObject_tp_init_fault};
+                                                     wrapClrObject_tp_richcompare};
 // Wrappers of .NET classes and interfaces.
 inline constexpr PyWrpSharedSlots kPyWrpObjectSlots{wrapClrObject_tp_dealloc, wrapClrObject_str, wrapClrObject_hash,
-                                                    wrapClrObject_tp_richcompare, wrapClrObject_tp_init_fault};
+                                                    wrapClrObject_tp_richcompare};
 // Wrappers of .NET value types.
 inline constexpr PyWrpSharedSlots kPyWrpStructSlots{wrapClrStruct_tp_dealloc, wrapClrStruct_str, wrapClrStruct_hash,
-                                                    wrapClrStruct_tp_richcompare, wrapClrObject_tp_init_fault};
+                                                    wrapClrStruct_tp_richcompare};
 
 // The fields a wrapper type names, in PyTypeObject order.
 struct PyWrpTypeSpec {
@@ -57,6 +56,7 @@ struct PyWrpTypeSpec {
   PyMethodDef* tp_methods = nullptr;
   PyGetSetDef* tp_getset = nullptr;
   PyTypeObject* tp_base = nullptr;
+  initproc tp_init = wrapClrObject_tp_init_fault;  // by default no constructor
   newfunc tp_new = nullptr;
 };
 
@@ -77,7 +77,7 @@ constexpr PyTypeObject fn_wrapper_type(const PyWrpTypeSpec& spec) {
   type.tp_methods = spec.tp_methods;
   type.tp_getset = spec.tp_getset;
   type.tp_base = spec.tp_base;
-  type.tp_init = spec.slots.tp_init;
+  type.tp_init = spec.tp_init;
   type.tp_new = spec.tp_new;
   return type;
 }

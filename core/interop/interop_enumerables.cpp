@@ -122,19 +122,19 @@ PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject*) {
 
 int wrpPye_conv_py_to_clr_idisposable(PyObject* obj, VariantArg* arg) {
   const int rc = fn_convert_interface<PyHost_ph_Disposable, &wrpPye_uafn_idisposable_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr, nullptr);
+      obj, arg, &wrpPye_tyds_IDisposableWrapper, nullptr, nullptr, "can't build IDisposable value from '%s'");
   return rc >= 0 ? rc : refuse(obj, "can't build IDisposable value from '%s'");
 }
 
 int wrpPye_conv_py_to_clr_iter(PyObject* obj, VariantArg* arg) {
   const int rc = fn_convert_interface<PyHost_ph_Iter, &wrpPye_uafn_iter_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IterWrapper, nullptr, &is_python_iterator);
+      obj, arg, &wrpPye_tyds_IterWrapper, nullptr, &is_python_iterator, "can't build IEnumerator value from '%s'");
   return rc >= 0 ? rc : refuse(obj, "can't build IEnumerator value from '%s'");
 }
 
 int wrpPye_conv_py_to_clr_iterable(PyObject* obj, VariantArg* arg) {
   const int rc = fn_convert_interface<PyHost_ph_Iterable, &wrpPye_uafn_iterable_get_aggregate_host_state>(
-      obj, arg, &wrpPye_tyds_IterableWrapper, nullptr, &is_python_iterable);
+      obj, arg, &wrpPye_tyds_IterableWrapper, nullptr, &is_python_iterable, "can't build IEnumerable value from '%s'");
   return rc >= 0 ? rc : refuse(obj, "can't build IEnumerable value from '%s'");
 }
 

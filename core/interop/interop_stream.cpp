@@ -411,7 +411,10 @@ int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* arg) {
   if (fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) {
     if (wrpPye_uafn_stream_get_aggregate_host_state().raise_if_not_valid()) return 0;
     const bool assignable = stream()->btp_is_assignable(handle);
-    if (PyErr_Occurred()) return 0;
+    if (PyErr_Occurred()) {
+      PyShlErr_ChainFormat(PyExc_TypeError, "can't build Stream from '%s'", Py_TYPE(obj)->tp_name);
+      return 0;
+    }
     if (assignable) {
       fn_set_variant(arg, 0, handle);
       return 1;

@@ -79,6 +79,22 @@ bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int count, ...) {
   return ok;
 }
 
+bool fn_set_ifcs_markattr_array(PyTypeObject* type, PyObject* key, PyTypeObject* const* types, int count) {
+  PyRef set = PyRef::steal(PySet_New(nullptr));
+  if (!set) return false;
+  for (int i = 0; i < count; ++i)
+    if (PySet_Add(set.get(), reinterpret_cast<PyObject*>(types[i])) < 0) return false;
+  return set_mark(type, key, set.get());
+}
+
+bool fn_set_additional_ifcs_markattr_array(PyTypeObject* type, PyTypeObject* const* types, int count) {
+  return fn_set_ifcs_markattr_array(type, PyWrpIdMarkattr_AdditionalInterfaces, types, count);
+}
+
+bool fn_set_implicit_ifcs_markattr_array(PyTypeObject* type, PyTypeObject* const* types, int count) {
+  return fn_set_ifcs_markattr_array(type, PyWrpIdMarkattr_ImplicitInterfaces, types, count);
+}
+
 bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObject* interface_type) {
   PyObject* set = get_mark(type, key);
   if (set == nullptr || !PySet_Check(set)) return false;

@@ -23,6 +23,10 @@ bool fn_is_instance_has_host_markattr(PyObject* obj, int* kind);
 bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* key, int count, va_list types);
 bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int count, ...);
 bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int count, ...);
+// The same from an array of `count` types (any count; passed in array order).
+bool fn_set_ifcs_markattr_array(PyTypeObject* type, PyObject* key, PyTypeObject* const* types, int count);
+bool fn_set_additional_ifcs_markattr_array(PyTypeObject* type, PyTypeObject* const* types, int count);
+bool fn_set_implicit_ifcs_markattr_array(PyTypeObject* type, PyTypeObject* const* types, int count);
 bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObject* interface_type);
 bool fn_contains_additional_ifc_markattr(PyObject* obj, PyTypeObject* interface_type);
 bool fn_contains_implicit_ifc_markattr(PyTypeObject* type, PyTypeObject* interface_type);

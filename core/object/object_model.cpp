@@ -129,6 +129,10 @@ void fn_raise_not_initialized(PyObject* self) {
   PyErr_Format(PyExc_TypeError, "'%.200s' object is not initialized", Py_TYPE(self)->tp_name);
 }
 
+void fn_release_replaced_handle(PyObject* self, void* handle) {
+  release_unwrapped(handle, Py_TYPE(self)->tp_dealloc == wrapClrStruct_tp_dealloc);
+}
+
 void wrapClrObject_tp_dealloc(PyObject* self) {
   dealloc_clr(self, [](void* h) { exchange().free_instance(h); });
 }

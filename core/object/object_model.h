@@ -40,6 +40,10 @@ inline void* fn_clr_self_handle(PyObject* self) {
   return handle;
 }
 
+// Releases a handle `self` held before it was given another (a value-type handle as a struct),
+// keeping the caller's exception state.
+void fn_release_replaced_handle(PyObject* self, void* handle);
+
 // Shared slots. Reference-type wrapper types install wrapClrObject_*, value-type wrapper types
 // wrapClrStruct_*; generic and common wrapper types the wrapClrObject_* slots without tp_repr.
 void wrapClrObject_tp_dealloc(PyObject* self);

@@ -138,6 +138,160 @@ PyObject* py_clear_fail_index(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// The names of an `assignable` argument (None or an iterable of str, not a str itself).
+bool assignable_names(PyObject* assignable, std::vector<std::string>& names) {
+  if (!assignable || assignable == Py_None) return true;
+  if (PyUnicode_Check(assignable)) {
+    PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str, not str");
+    return false;
+  }
+  PyObject* seq = PySequence_Fast(assignable, "assignable must be an iterable of str");
+  if (!seq) return false;
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+    PyObject* item = PySequence_Fast_GET_ITEM(seq, i);
+    const char* s = PyUnicode_Check(item) ? PyUnicode_AsUTF8(item) : nullptr;
+    if (!s) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str");
+      Py_DECREF(seq);
+      return false;
+    }
+    names.emplace_back(s);
+  }
+  Py_DECREF(seq);
+  return true;
+}
+
+PyObject* py_script(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* kw[] = {"type", "member", "value", "object_type", "assignable", "struct",
+                             "text", "items",  "kind",  "throw_after", nullptr};
+  const char* type;
+  const char* member;
+  PyObject* value = nullptr;
+  const char* object_type = nullptr;
+  PyObject* assignable = nullptr;
+  int is_struct = 0;
+  const char* text = nullptr;
+  PyObject* items = nullptr;
+  int kind = 0;
+  PyObject* throw_after = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|O$zOpzOiO", const_cast<char**>(kw), &type, &member, &value,
+                                   &object_type, &assignable, &is_struct, &text, &items, &kind, &throw_after))
+    return nullptr;
+  standin_script script{};
+  std::vector<std::string> names;
+  std::vector<void*> handles;
+  Py_buffer view{};
+  bool have_view = false;
+  if (object_type) {
+    if (value) {
+      PyErr_SetString(PyExc_TypeError, "give either a value or object_type");
+      return nullptr;
+    }
+    if (!assignable_names(assignable, names)) return nullptr;
+    if (items && items != Py_None) {
+      PyObject* seq = PySequence_Fast(items, "items must be an iterable of handles or None");
+      if (!seq) return nullptr;
+      for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
+        PyObject* item = PySequence_Fast_GET_ITEM(seq, i);
+        void* h = nullptr;
+        if (item != Py_None && !handle_arg(item, &h)) {
+          Py_DECREF(seq);
+          return nullptr;
+        }
+        handles.push_back(h);
+      }
+      Py_DECREF(seq);
+    }
+    script.form = STANDIN_SCRIPT_OBJECT;
+    script.type_name = object_type;
+    script.is_struct = is_struct;
+    script.text = text;
+  } else if ((assignable && assignable != Py_None) || is_struct || text || (items && items != Py_None)) {
+    PyErr_SetString(PyExc_TypeError, "assignable, struct, text and items describe an object_type");
+    return nullptr;
+  } else if (!value) {
+    script.form = STANDIN_SCRIPT_DEFAULT;
+  } else if (value == Py_None) {
+    script.form = STANDIN_SCRIPT_NONE;
+  } else if (PyBool_Check(value)) {
+    script.form = STANDIN_SCRIPT_BOOL;
+    script.integer = value == Py_True;
+  } else if (PyLong_Check(value)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (v == -1 && PyErr_Occurred()) return nullptr;
+    if (overflow > 0) {
+      unsigned long long u = PyLong_AsUnsignedLongLong(value);
+      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return nullptr;
+      script.form = STANDIN_SCRIPT_UINT;
+      script.integer = static_cast<int64_t>(u);
+    } else if (overflow < 0) {
+      PyErr_SetString(PyExc_OverflowError, "value must fit in 64 bits");
+      return nullptr;
+    } else {
+      script.form = STANDIN_SCRIPT_INT;
+      script.integer = v;
+    }
+  } else if (PyFloat_Check(value)) {
+    script.form = STANDIN_SCRIPT_DOUBLE;
+    script.real = PyFloat_AS_DOUBLE(value);
+  } else if (PyUnicode_Check(value)) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
+    if (!utf8) return nullptr;
+    script.form = STANDIN_SCRIPT_TEXT;
+    script.data = utf8;
+    script.size = size;
+  } else if (PyBytes_Check(value) || PyByteArray_Check(value)) {
+    if (PyObject_GetBuffer(value, &view, PyBUF_SIMPLE) < 0) return nullptr;
+    have_view = true;
+    script.form = STANDIN_SCRIPT_BYTES;
+    script.data = static_cast<const char*>(view.buf);
+    script.size = view.len;
+  } else {
+    PyErr_Format(PyExc_TypeError, "value must be None, bool, int, float, str or bytes, not %.200s",
+                 Py_TYPE(value)->tp_name);
+    return nullptr;
+  }
+  if (kind != 0 && kind != 1) {
+    if (have_view) PyBuffer_Release(&view);
+    PyErr_SetString(PyExc_ValueError, "kind must be 0 (the declared type) or 1 (the run-time type)");
+    return nullptr;
+  }
+  script.out_kind = kind;
+  const char* throw_type = nullptr;
+  const char* throw_message = nullptr;
+  if (throw_after != Py_None &&
+      !PyArg_ParseTuple(throw_after, "ss;throw_after must be (exc_type, message)", &throw_type, &throw_message)) {
+    if (have_view) PyBuffer_Release(&view);
+    return nullptr;
+  }
+  script.throw_type = throw_type;
+  script.throw_message = throw_message;
+  std::vector<const char*> ptrs;
+  for (const auto& n : names) ptrs.push_back(n.c_str());
+  script.assignable = ptrs.data();
+  script.assignable_count = static_cast<int32_t>(ptrs.size());
+  script.items = handles.data();
+  script.item_count = static_cast<int32_t>(handles.size());
+  standin_set_script(type, member, &script);
+  if (have_view) PyBuffer_Release(&view);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_script(PyObject*, PyObject* args) {
+  const char* type;
+  const char* member;
+  if (!PyArg_ParseTuple(args, "ss", &type, &member)) return nullptr;
+  standin_clear_script(type, member);
+  Py_RETURN_NONE;
+}
+
+PyObject* py_clear_scripts(PyObject*, PyObject*) {
+  standin_clear_scripts();
+  Py_RETURN_NONE;
+}
+
 PyObject* py_new_object(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* kw[] = {"type_name", "assignable", "struct", "text", "hash", "value", nullptr};
   const char* type_name;
@@ -150,25 +304,7 @@ PyObject* py_new_object(PyObject*, PyObject* args, PyObject* kwargs) {
                                    &text, &hash, &value))
     return nullptr;
   std::vector<std::string> names;
-  if (assignable && assignable != Py_None) {
-    if (PyUnicode_Check(assignable)) {
-      PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str, not str");
-      return nullptr;
-    }
-    PyObject* seq = PySequence_Fast(assignable, "assignable must be an iterable of str");
-    if (!seq) return nullptr;
-    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq); ++i) {
-      PyObject* item = PySequence_Fast_GET_ITEM(seq, i);
-      const char* s = PyUnicode_Check(item) ? PyUnicode_AsUTF8(item) : nullptr;
-      if (!s) {
-        if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "assignable must be an iterable of str");
-        Py_DECREF(seq);
-        return nullptr;
-      }
-      names.emplace_back(s);
-    }
-    Py_DECREF(seq);
-  }
+  if (!assignable_names(assignable, names)) return nullptr;
   const char* text_utf8 = nullptr;
   if (text != Py_None) {
     if (!PyUnicode_Check(text)) {
@@ -326,7 +462,16 @@ PyObject* py_services_initialized(PyObject*, PyObject*) { return PyBool_FromLong
 
 PyMethodDef methods[] = {
     {"reset", py_reset, METH_NOARGS,
-     "Clear injected faults, collection switches, ledger faults, the call and argument logs and disposed marks."},
+     "Clear injected faults, collection switches, scripts, ledger faults, the call and argument logs and disposed "
+     "marks."},
+    {"script", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_script)), METH_VARARGS | METH_KEYWORDS,
+     "script(type, member, value=<default>, *, object_type=None, assignable=(), struct=False, text=None, "
+     "items=(), kind=0, throw_after=None): what the member delegate answers from now on: value (None, bool, int, "
+     "float, str, bytes), or a new object of object_type each call (its children copies of the handles in items, "
+     "None a null element; copied now); kind: of a collection out record; throw_after: (exc_type, message) "
+     "reported after the answer is written."},
+    {"clear_script", py_clear_script, METH_VARARGS, "clear_script(type, member)"},
+    {"clear_scripts", py_clear_scripts, METH_NOARGS, "Clear every script and the values setters stored."},
     {"set_missing", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_missing)),
      METH_VARARGS | METH_KEYWORDS, "set_missing(type, member, code=-2146233069): make a delegate unresolvable."},
     {"clear_missing", py_clear_missing, METH_VARARGS, "clear_missing(type, member)"},
@@ -345,7 +490,8 @@ PyMethodDef methods[] = {
      "set_fail_index(type, index, exc_type='System.InvalidOperationException', message=None): reads of that "
      "element ('SqGetItem', 'SqGetItemNoCheck', 'Pop') write their result, then report the exception."},
     {"clear_fail_index", py_clear_fail_index, METH_VARARGS, "clear_fail_index(type)"},
-    {"arg_log", py_arg_log, METH_NOARGS, "Generic data delegate calls as 'Type.Member(args)', oldest first."},
+    {"arg_log", py_arg_log, METH_NOARGS,
+     "Calls of the generic data, indexer and member delegates as 'Type.Member(args)', oldest first."},
     {"clear_arg_log", py_clear_arg_log, METH_NOARGS, "Clear the argument log."},
     {"new_object", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_new_object)),
      METH_VARARGS | METH_KEYWORDS,

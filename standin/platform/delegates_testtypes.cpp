@@ -1,6 +1,7 @@
-// Delegates of the test-only wrapper types of zorvik.gis._testtypes (tests/support/testtypes_core.cpp).
-// Each test class host binds "btp_IsAssignable"; the host of TestBroken has no delegates at all.
-// The support type fills result records the way generated delegates do.
+// Delegates of the test-only wrapper types of zorvik.gis._testtypes (tests/support/testtypes_core.cpp,
+// testtypes_indexer.cpp). Each test class host binds "btp_IsAssignable"; the host of TestBroken has
+// no delegates at all. The support type fills result records the way generated delegates do.
+#include "standin/platform/generic_standin.h"
 #include "standin/platform/standin_api.h"
 
 namespace {
@@ -61,8 +62,144 @@ void fill_object_result(zorvik::ClrHandle handle, zorvik::PyObjectOutArg* out) {
   }
 }
 
+// ---- unbounded indexers (testtypes_indexer.cpp) ----
+// Over a stand-in collection (its children are the elements), as a .NET indexer without a count:
+// the checked reads and writes answer status 2 outside [0, count); the NoCheck forms report
+// ArgumentOutOfRangeException there. Every call appends "Type.Member(args)" to the argument log.
+// The reads report "<Member>.afterwrite" throws and index failures (standin_set_fail_index) after
+// writing their element; "btp_SqSetItemNoChek" reports an index failure instead of writing.
+// "btp_MpSetItemsInfinite" declines (0) unless accepted through standin_set_bulk(type, "MpSetItems").
+
+namespace idx {
+
+using standin::Object;
+using namespace standin::generic;
+
+constexpr char kItemHost[] = TEST_HOST("TestIdxI", "7E57000A");
+constexpr char kItemName[] = "Zorvik.Gis.TestIdxItem";
+constexpr char kClassHost[] = TEST_HOST("TestInde", "7E57000B");
+constexpr char kIfcHost[] = TEST_HOST("TestIfcI", "7E57000C");
+constexpr char kDblHost[] = TEST_HOST("TestDblI", "7E57000D");
+
+// btp_IsAssignable(handle) of a class host.
+template <const char* Type, const char* ClrName>
+int32_t is_assignable(void* handle) {
+  STANDIN_ENTER(Type, "btp_IsAssignable", 0);
+  if (!handle) return 0;
+  Object* obj = standin::require(handle);
+  return obj && standin::is_assignable(*obj, ClrName) ? 1 : 0;
+}
+
+template <const char* T, class El>
+int32_t get_item(void* h, int32_t i, typename El::Out* out) {
+  log_call<T>("btp_SqGetItem", i);
+  STANDIN_ENTER(T, "btp_SqGetItem", -1);
+  Object* c = standin::require(h);
+  if (!c) return -1;
+  if (!in_range(*c, i)) return 2;
+  El::write(child_at(*c, i), out);
+  return failed_after_write(T, "btp_SqGetItem.afterwrite", i) ? -1 : 0;
+}
+
+template <const char* T, class El>
+typename El::NC get_item_no_check(void* h, int32_t i) {
+  log_call<T>("btp_SqGetItemNoCheck", i);
+  STANDIN_ENTER(T, "btp_SqGetItemNoCheck", El::kNcFail);
+  Object* c = standin::require(h);
+  if (!c) return El::kNcFail;
+  if (!in_range(*c, i)) {
+    index_out_of_range();
+    return El::kNcFail;
+  }
+  typename El::NC value = El::value(child_at(*c, i));
+  failed_after_write(T, "btp_SqGetItemNoCheck.afterwrite", i);  // the element goes back with the exception
+  return value;
+}
+
+template <const char* T>
+void get_item_no_check_into(void* h, int32_t i, zorvik::PyObjectOutArg* out) {
+  log_call<T>("btp_SqGetItemNoCheck", i);
+  STANDIN_ENTER(T, "btp_SqGetItemNoCheck");
+  Object* c = standin::require(h);
+  if (!c) return;
+  if (!in_range(*c, i)) {
+    index_out_of_range();
+    return;
+  }
+  ElInterface::write(child_at(*c, i), out);
+  failed_after_write(T, "btp_SqGetItemNoCheck.afterwrite", i);
+}
+
+template <const char* T>
+int32_t set_item(void* h, int32_t i, void* v) {
+  log_call<T>("btp_SqSetItem", i, ElClass::describe(v));
+  STANDIN_ENTER(T, "btp_SqSetItem", -1);
+  Object* c = standin::require(h);
+  if (!c) return -1;
+  if (!in_range(*c, i)) return 2;
+  void* child = nullptr;
+  if (!store<ElClass>(v, &child)) return -1;
+  replace_child(*c, i, child);
+  return 0;
+}
+
+template <const char* T>
+void set_item_no_check(void* h, int32_t i, void* v) {
+  log_call<T>("btp_SqSetItemNoChek", i, ElClass::describe(v));
+  STANDIN_ENTER(T, "btp_SqSetItemNoChek");
+  Object* c = standin::require(h);
+  if (!c) return;
+  if (!in_range(*c, i)) {
+    index_out_of_range();
+    return;
+  }
+  if (standin::injected_index_failure(T, i)) return;
+  void* child = nullptr;
+  if (!store<ElClass>(v, &child)) return;
+  replace_child(*c, i, child);
+}
+
+template <const char* T>
+int32_t set_items(void* h, zorvik::VariantArg* src, int32_t start, int32_t count, int32_t step) {
+  log_call<T>("btp_MpSetItemsInfinite", describe_record(src), start, count, step);
+  STANDIN_ENTER(T, "btp_MpSetItemsInfinite", -1);
+  if (!standin::bulk_accepted(T, "MpSetItems")) return 0;
+  Object* c = standin::require(h);
+  std::vector<void*> copies;
+  if (!c || !copy_source(src, copies)) return -1;
+  if (static_cast<int64_t>(copies.size()) != count) {
+    release_all(copies);
+    standin::raise_clr("System.ArgumentException", "The source has " + std::to_string(copies.size()) +
+                                                       " elements; the slice has " + std::to_string(count) + ".");
+    return -1;
+  }
+  for (int64_t k = 0; k < count; ++k) {
+    if (!in_range(*c, start + k * step)) {
+      release_all(copies);
+      index_out_of_range();
+      return -1;
+    }
+  }
+  for (int64_t k = 0; k < count; ++k) replace_child(*c, start + k * step, copies[static_cast<size_t>(k)]);
+  return 1;
+}
+
+}  // namespace idx
+
 }  // namespace
 
+STANDIN_DELEGATE(idx::kItemHost, "btp_IsAssignable", (&idx::is_assignable<idx::kItemHost, idx::kItemName>));
+STANDIN_DELEGATE(idx::kClassHost, "btp_SqGetItem", (&idx::get_item<idx::kClassHost, standin::generic::ElClass>));
+STANDIN_DELEGATE(idx::kClassHost, "btp_SqGetItemNoCheck",
+                 (&idx::get_item_no_check<idx::kClassHost, standin::generic::ElClass>));
+STANDIN_DELEGATE(idx::kClassHost, "btp_SqSetItem", &idx::set_item<idx::kClassHost>);
+STANDIN_DELEGATE(idx::kClassHost, "btp_SqSetItemNoChek", &idx::set_item_no_check<idx::kClassHost>);
+STANDIN_DELEGATE(idx::kClassHost, "btp_MpSetItemsInfinite", &idx::set_items<idx::kClassHost>);
+STANDIN_DELEGATE(idx::kIfcHost, "btp_SqGetItem", (&idx::get_item<idx::kIfcHost, standin::generic::ElInterface>));
+STANDIN_DELEGATE(idx::kIfcHost, "btp_SqGetItemNoCheck", &idx::get_item_no_check_into<idx::kIfcHost>);
+STANDIN_DELEGATE(idx::kDblHost, "btp_SqGetItem", (&idx::get_item<idx::kDblHost, standin::generic::ElDouble>));
+STANDIN_DELEGATE(idx::kDblHost, "btp_SqGetItemNoCheck",
+                 (&idx::get_item_no_check<idx::kDblHost, standin::generic::ElDouble>));
 STANDIN_DELEGATE(kBaseHost, "btp_IsAssignable", (&is_assignable<kBaseHost, kBaseName>));
 STANDIN_DELEGATE(kDerivedHost, "btp_IsAssignable", (&is_assignable<kDerivedHost, kDerivedName>));
 STANDIN_DELEGATE(kOtherHost, "btp_IsAssignable", (&is_assignable<kOtherHost, kOtherName>));

@@ -31,8 +31,8 @@ typedef void (*standin_pair_sink)(void* ctx, const char* key, const char* value)
 typedef void (*standin_flag_sink)(void* ctx, const char* name, int32_t set);
 
 // Clears injected faults (missing delegates and throws), the switches of the generic collections,
-// ledger faults, the call and argument logs and the disposed marks. Objects, callbacks and the
-// domain are kept.
+// ledger faults, the call and argument logs, the disposed marks, the scripts of the member
+// delegates and the values their setters stored. Objects, callbacks and the domain are kept.
 STANDIN_CONTROL_API void standin_reset(void);
 
 // Injected faults, keyed by (interop type name, member name).
@@ -46,7 +46,8 @@ STANDIN_CONTROL_API void standin_clear_injected(void);
 // Switches of the generic collection delegates, keyed by interop type name ("Zorvik.WrpGen.Generic.
 // SiApi<Kind>_<H>").
 // "SqInplaceConcat" / "MpSetItems" (`member`) do the work from their source collection and answer 1
-// when accepted; declined (the default) they answer 0 and touch nothing.
+// when accepted; declined (the default) they answer 0 and touch nothing. "MpSetItems" also switches
+// "btp_MpSetItemsInfinite" of a class host (`type` the interop type name of the class).
 STANDIN_CONTROL_API void standin_set_bulk(const char* type, const char* member, int32_t accept);
 // "SqLength" answers the true count plus `delta` (0 clears).
 STANDIN_CONTROL_API void standin_set_length_bias(const char* type, int32_t delta);
@@ -55,11 +56,76 @@ STANDIN_CONTROL_API void standin_set_length_bias(const char* type, int32_t delta
 STANDIN_CONTROL_API void standin_set_fail_index(const char* type, int64_t index, const char* exception_type,
                                                 const char* message);
 STANDIN_CONTROL_API void standin_clear_fail_index(const char* type);
-// Argument log of the generic data delegates: one "Type.Member(args)" entry per call, in call order;
-// the arguments are the integers of the call and the element or source record in signature order
-// (records as "kind=N", handles as "handle"/"null", strings as "str"/"null", numbers as values).
+// Argument log: one "Type.Member(args)" entry per call, in call order, "Type" the interop type name.
+// Generic data delegates and indexers ("btp_Sq*", "btp_MpSetItemsInfinite"): the integers of the
+// call and the element or source record in signature order (records as "kind=N", handles as
+// "handle"/"null", strings as "str"/"null", numbers as values); no handle of the collection.
+// Member delegates of the class hosts ("ctor_NNN_<C>", "call_NNN_<M>", "get_<P>", "set_<P>",
+// "getsa_<P>"): every argument but the out records of the result and the out slots of by-reference
+// parameters (which stay as the binding set them), in signature order (the object first):
+//   integers (also bool, char and enumeration values)  42, -1
+//   floating-point numbers                             1.5, 1e+100, nan (shortest round trip)
+//   strings                                            "text" (as UTF-8, nothing escaped), null
+//   byte arrays                                        bytes[3] (the length), null
+//   handles                                            the run-time type name, null, <not live>
+//   records                                            <kind>:<value>, the value a handle as above
+//                                                      or, for object-typed parameters, None as
+//                                                      null and str, bool (True/False), int and
+//                                                      float as above; any other Python value py
+//   nullable values                                    the value, or null when it has none
 STANDIN_CONTROL_API void standin_arg_log(standin_text_sink sink, void* ctx);
 STANDIN_CONTROL_API void standin_clear_arg_log(void);
+
+// Scripted answers of the member delegates of the class hosts, keyed by (interop type name,
+// delegate name): constructors "ctor_NNN_<C>", methods "call_NNN_<M>", property getters "get_<P>",
+// static fields "getsa_<P>" (setters "set_<P>" answer nothing but take an after-write throw).
+// A script stands until replaced or cleared; every call answers it anew:
+//   integer, bool, char, enumeration and floating-point results: the number (INT, UINT, BOOL,
+//     DOUBLE; NONE gives 0);
+//   string, object and byte-array results (Python objects built through the callbacks): None,
+//     int, bool, float, str, bytes (a bytearray), or OBJECT: a wrapper of a new object;
+//   handle results (classes, value types, arrays; constructors) and the interface and collection
+//     out records: OBJECT, a new object each call of `type_name` (with `assignable`, `is_struct`
+//     and `text` as standin_new_object takes them, and as its children new copies of the
+//     `items`, handles or null for a null element, copied flat when the script is set), or NONE,
+//     a null handle; a collection record gets `out_kind` as its kind (0 the declared type, 1 the
+//     run-time type);
+//   nullable results: NONE, no value; any other form, that value.
+// `throw_type` (non-null) reports that .NET exception after the answer is written and returned.
+// DEFAULT keeps the default answer: a constructor a new object of the type's .NET full name, a
+// getter what the setter of the same property last stored for the same object (flat: without
+// children), anything else 0, None or a null handle. A form that does not fit the result is a
+// ledger fault. Handles the delegates return are the caller's.
+#define STANDIN_SCRIPT_DEFAULT 0
+#define STANDIN_SCRIPT_NONE 1
+#define STANDIN_SCRIPT_INT 2
+#define STANDIN_SCRIPT_UINT 3
+#define STANDIN_SCRIPT_BOOL 4
+#define STANDIN_SCRIPT_DOUBLE 5
+#define STANDIN_SCRIPT_TEXT 6
+#define STANDIN_SCRIPT_BYTES 7
+#define STANDIN_SCRIPT_OBJECT 8
+typedef struct standin_script {
+  int32_t form;      // STANDIN_SCRIPT_*
+  int64_t integer;   // INT, UINT (the bits), BOOL
+  double real;       // DOUBLE
+  const char* data;  // TEXT (UTF-8) and BYTES: `size` bytes
+  int64_t size;
+  const char* type_name;  // OBJECT
+  const char* const* assignable;
+  int32_t assignable_count;
+  int32_t is_struct;
+  const char* text;    // OBJECT: ToString(), or null
+  void* const* items;  // OBJECT: handles (or null) of the children, `item_count` of them
+  int32_t item_count;
+  int32_t out_kind;
+  const char* throw_type;  // null: no throw after the answer
+  const char* throw_message;
+} standin_script;
+STANDIN_CONTROL_API void standin_set_script(const char* type, const char* member, const standin_script* script);
+STANDIN_CONTROL_API void standin_clear_script(const char* type, const char* member);
+// Clears every script and every value the setters stored.
+STANDIN_CONTROL_API void standin_clear_scripts(void);
 
 // Object store. `text` may be null (ToString gives the type name); `assignable` holds
 // `assignable_count` base class and interface full names. Returns the new handle.

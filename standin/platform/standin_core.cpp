@@ -488,6 +488,7 @@ STANDIN_EXPORT int32_t standin_resolve_delegate(const char* type, const char* me
 extern "C" {
 
 void standin_reset(void) {
+  standin_clear_scripts();
   auto& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
   s.missing.clear();

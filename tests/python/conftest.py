@@ -245,6 +245,20 @@ class _Clr:
     def calls(self, member):
         return [c for c in self.standin.call_log() if c.endswith("." + member)]
 
+    def script(self, interop_type, member, *value, **kw):
+        """What the member delegate `member` ("call_000_GetValue", "get_Name", "ctor_000_Feature", ...)
+        of the host of `interop_type` answers from now on: `value` (None, bool, int, float, str, bytes),
+        or a new object each call (object_type=".NET name", assignable=..., text=..., items=[handle or
+        None, ...]); throw_after=(exc_type, message) reports that exception after the answer is
+        written. The fixture clears every script at the end."""
+        self.standin.script(interop_type, member, *value, **kw)
+
+    def args(self, member):
+        """The arguments the stand-in logged for each call of the delegate `member`, oldest first:
+        "a, b" of "Type.member(a, b)" (forms in standin/platform/standin_control.h)."""
+        mark = "." + member + "("
+        return [e[e.index(mark) + len(mark):-1] for e in self.standin.arg_log() if mark in e]
+
 
 @pytest.fixture
 def clr():

@@ -755,5 +755,122 @@ def module_tree_fault(fault):
     report("TREE", _tree_modules())
     report("LEDGER", [s.live_handles(), s.faults()])
 
+
+# ---- root types of zorvik.gis ---------------------------------------------------------------
+
+def _mark_value(own, key):
+    if key not in own:
+        return "absent"
+    value = own[key]
+    if value is None or value is Ellipsis:
+        return repr(value)
+    return sorted("%s.%s" % (t.__module__, t.__qualname__) for t in value)
+
+
+def _root_snapshot(names):
+    """{name: [tp_name, base, host mark, castable mark, additional, implicit, registered]} of the
+    root's types `names` (enumerations: [qualified name, base, the two marks, members]); a mark as
+    "absent", "None", "Ellipsis" or the sorted full names of the interface types it holds."""
+    import zorvik.gis as g
+    import zorvik.gis._testtypes as tt
+    out = {}
+    for name in names:
+        t = getattr(g, name)
+        own = vars(t)
+        marks = [_mark_value(own, k) for k in ("_zorvik_clr_host", "_zorvik_clr_castable_obj")]
+        if hasattr(t, "__members__"):
+            out[name] = ["%s.%s" % (t.__module__, t.__qualname__), t.__base__.__name__] + marks + [
+                [[m.name, m.value] for m in t]]
+        else:
+            out[name] = [t.__module__ + "." + t.__name__, t.__base__.__name__] + marks + [
+                _mark_value(own, k) for k in ("_additional_interfaces", "_implicit_interfaces")] + [
+                tt.find_registered("Zorvik.Gis." + name) is t]
+    return out
+
+
+def _root_works():
+    """{check: True, or the exception as "Type: message"} of what needs the root's enumeration
+    type pointers and static fields."""
+    import _zorvik_standin as S
+    import zorvik.gis as g
+    import zorvik.gis._testtypes as tt
+
+    def data_type():
+        a = g.FeatureAttribute("a", g.AttributeDataType.LONG)
+        a.data_type = g.AttributeDataType.DATE
+        return a.data_type is g.AttributeDataType.DATE
+
+    def cast(enum, value, member):
+        boxed = S.new_object("Zorvik.Gis." + enum.__name__, struct=True, value=value)
+        r = enum._cast_to(tt.gn_wrap(g.GisException, boxed))
+        return r.value is member
+
+    checks = {
+        "AttributeDataType": data_type,
+        "AutoIds": lambda: cast(g.AutoIds, 2, g.AutoIds.GUID),
+        "PointFormats": lambda: g.GeoConvert.as_point_text(1.0, 2.0, g.PointFormats.MGRS) is None,
+        "SpatialReferenceSystemMode": lambda: cast(g.SpatialReferenceSystemMode, 1,
+                                                   g.SpatialReferenceSystemMode.WRITE_IN_SYSTEM_TABLE),
+        "FeatureStyle.null": lambda: g.FeatureStyle.null is None,
+        "PrecisionModel.exact": lambda: g.PrecisionModel.exact is None,
+        "NumericFormat.round_trip": lambda: g.NumericFormat.round_trip is None,
+    }
+    out = {}
+    for key, check in checks.items():
+        try:
+            out[key] = check()
+        except Exception as e:
+            out[key] = "%s: %s" % (type(e).__name__, e)
+    return out
+
+
+@scenario
+def root_type_fault(fault, names):
+    """CHAIN, LEFT (zorvik.gis* in sys.modules) and FAILED_LEDGER ([live handles, faults]) of an
+    import failing at `fault` (ZORVIK_TEST_INIT_FAULT); then, with the variable unset, ROOT
+    (_root_snapshot of `names`), WORKS (_root_works) and LEDGER of the next import."""
+    import gc
+    import _zorvik_standin as S
+    os.environ["ZORVIK_TEST_INIT_FAULT"] = fault
+    try:
+        import zorvik.gis  # noqa: F401
+        report("CHAIN", None)
+    except ImportError as e:
+        report("CHAIN", exception_chain(e, True))
+        del e
+    report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
+    gc.collect()
+    report("FAILED_LEDGER", [S.live_handles(), S.faults()])
+    del os.environ["ZORVIK_TEST_INIT_FAULT"]
+    import zorvik.gis  # noqa: F401,F811
+    report("ROOT", _root_snapshot(names))
+    report("WORKS", _root_works())
+    gc.collect()
+    report("LEDGER", [S.live_handles(), S.faults()])
+
+
+@scenario
+def root_unbound(steps):
+    """RESULTS: for each Python expression of `steps`, evaluated in order with g = zorvik.gis in a
+    process whose stand-in lacks the delegates the test named: [its exception chain (with whether
+    each cause is also the context), or null when it succeeded; the call log of the step]; then
+    LEDGER: [live handles, faults]."""
+    import gc
+    import _zorvik_standin as S
+    import zorvik.gis as g
+    results = []
+    for expression in steps:
+        S.clear_log()
+        chain = None
+        try:
+            eval(expression, {"g": g})
+        except Exception as e:
+            chain = exception_chain(e, True)
+            del e
+        results.append([chain, S.call_log()])
+    report("RESULTS", results)
+    gc.collect()
+    report("LEDGER", [S.live_handles(), S.faults()])
+
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])

@@ -72,13 +72,24 @@ def test_cast_to_and_cast_as_wrap_as_the_type_itself(casts, clr):
 
 
 def test_statuses_pass_through(casts, clr):
-    for status in (7, -1):
+    for status in (7, -2):
         src = casts.wrap(casts.iterable, casts.collection("Standin.X", assignable=[ENUMERABLE], hash=status))
         r = casts.iterable._cast_to(src)
         assert r.status == status and type(r.value) is casts.iterable
     refused = casts.wrap(casts.iterable, casts.collection("Standin.Other"))
     r = casts.iterable._cast_to(refused)
     assert (r.status, r.value) == (0, None)
+
+
+@pytest.mark.parametrize("member", ["_cast_to", "_cast_as"])
+def test_failure_status_without_an_error_is_a_system_error(casts, clr, member):
+    # -1 is .NET's failure; without an exception to go with it, the handle it gave is released
+    src = casts.wrap(casts.iterable, casts.collection("Standin.X", assignable=[ENUMERABLE, LIST], hash=-1))
+    clr.standin.clear_log()
+    for t in (casts.iterable, casts.list):
+        with pytest.raises(SystemError, match=r"^cast delegate reported failure without an error$"):
+            getattr(t, member)(src)
+    assert len(clr.calls({"_cast_to": "btp_CastTo", "_cast_as": "btp_CastAs"}[member])) == 2
 
 
 def test_cast_to_none_asks_net(casts, clr):

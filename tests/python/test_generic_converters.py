@@ -175,11 +175,14 @@ def test_other_wrappers_are_asked_for_assignability(conv, kind, hash_):
 
 
 @pytest.mark.parametrize("kind, hash_", EVERY, ids=ids(EVERY))
-def test_a_net_error_of_the_assignability_test_reaches_the_caller(conv, kind, hash_):
+def test_a_net_error_of_the_assignability_test_is_the_cause_of_the_refusal(conv, kind, hash_):
     obj, _ = conv.wrap("_IterableWrapper_62BB5C86", [kind.instantiation % ELEMENTS[hash_]])
     conv.S.set_throw(GENERIC + kind.interop + hash_, "btp_IsAssignable", "System.InvalidOperationException", "no")
-    with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): no$"):
+    with pytest.raises(TypeError, match=kind.refusal("zorvik.gis._wrpgen._generic._IterableWrapper_62BB5C86")) as e:
         conv.convert(kind, hash_, obj)
+    cause = e.value.__cause__
+    assert type(cause) is RuntimeError and str(cause) == "Proxy error(System.InvalidOperationException): no"
+    assert e.value.__context__ is cause
 
 
 @pytest.mark.parametrize("kind, type_name", [
@@ -249,8 +252,10 @@ def test_collection_converter_with_wrapped_objects(conv):
                                         r"'zorvik.gis._wrpgen._generic._ListWrapper_62BB5C86'$"):
         conv.tt.gn_convert("icol", "5AAC0041", refused)
     conv.S.set_throw(ICOL, "btp_IsAssignable", "System.InvalidOperationException", "no")
-    with pytest.raises(RuntimeError, match=r"^Proxy error\(System.InvalidOperationException\): no$"):
+    with pytest.raises(TypeError, match=r"^can't build ICollection value from "
+                                        r"'zorvik.gis._wrpgen._generic._IterableWrapper_62BB5C86'$") as e:
         conv.tt.gn_convert("icol", "5AAC0041", obj)
+    assert type(e.value.__cause__) is RuntimeError and e.value.__context__ is e.value.__cause__
 
 
 # ---- hosts that cannot bind ----------------------------------------------------------------------

@@ -1,0 +1,860 @@
+// Calls of the class-wrapper families: parameters, results, overloads, overload groups,
+// constructors, property accessors, static fields and the extra type init. Generated code names
+// these templates with its host, slots, keyword lists and converters; it never touches a
+// reference count.
+//
+//   constexpr const char* kw_get_value[] = {"attribute_name", nullptr};
+//   using ov_get_value = PyWrpOverload<Host, Host::slot_of("call_000_GetValue"), PyWrpInstance,
+//                                      PyWrpRObject, kw_get_value, PyWrpPString>;
+//   static_assert(std::is_same_v<ov_get_value::Sig, PyObject*(void*, const PyStringArg*)>);
+//   PyMethodDef {"get_value", fn_kw_method(&fn_method<ov_get_value>), METH_VARARGS | METH_KEYWORDS, nullptr}
+//
+//   // a group: each entry has the shape of an exported shared overload
+//   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values(PyObject* s, PyObject* a, PyObject* k, PyObject** e) {
+//     return ov_get_values_0::entry(s, a, k, e);
+//   }
+//   fn_group<nullptr, &wrpPy_htgn_77C7B26D_Feature_000_get_values, &ov_get_values_1::entry>
+//
+// Traits by model type (P: parameter, R: result; <conv> is the type's generated converter):
+//   bool            PyWrpPBool                                  PyWrpRBool
+//   char            PyWrpPChar                                  PyWrpRChar
+//   int8..int32     PyWrpPInt<int8_t.., fn_conv_py_long_to_clr_int8..>   PyWrpRSigned<int8_t..>
+//   uint8..uint32   PyWrpPInt<uint8_t.., fn_conv_py_ulong_to_clr_uint8..> PyWrpRUnsigned<uint8_t..>
+//   int64, uint64   PyWrpPInt<int64_t, ..int64> / <uint64_t, ..uint64>   PyWrpRInt64 / PyWrpRUInt64
+//   float32, double PyWrpPFloat<float, fn_conv_py_float_to_clr_float> / <double, .._double>  PyWrpRDouble (both)
+//   string          PyWrpPString                                PyWrpRObject
+//   object          PyWrpPObject                                PyWrpRObject
+//   bytes           PyWrpPBytes                                 PyWrpRObject
+//   stream          PyWrpPStream                                PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj,
+//   &wrpPye_tyds_StreamWrapper> class           PyWrpPClass<&type, <conv>>                  PyWrpRHandle<<result conv>>
+//   (none: PyWrpRHandleAs<&type>) value type      PyWrpPRecord<<conv>>                        PyWrpRHandle<<result
+//   conv>> interface       PyWrpPRecord<<conv>>                        PyWrpRInterface<<result conv>> enumeration
+//   PyWrpPEnum<T, <conv>> (T its underlying)    PyWrpRValue<T, &<result conv>> Array:H
+//   PyWrpPRecord<wrpPygn_conv_py_to_clr_array_H>     PyWrpRHandleAs<&wrpPygn_tyds_H_ArrayWrapper> List:H
+//   PyWrpPRecord<wrpPygn_conv_py_to_clr_list_H>      PyWrpRCollection<&fn_conv_clr_btpobj_to_py_btpobj, &<generic
+//   type>> Iterable:H etc. PyWrpPRecord<wrpPygn_conv_py_to_clr_iterable_H>
+//   PyWrpRCollection<&fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, &<generic type>> nullable:T      PyWrpPNullable<P of T>
+//   PyWrpRNullable<T, &fn_result_..> capsule:FileAccess  PyWrpPCapsule<int32_t,
+//   &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess> ref:T           PyWrpPByRef<P of T, Out> with Out:
+//   PyWrpOutHandle<<result conv>> (class, value type:
+//                   delegate gets void** out, void** release), PyWrpOutInterface<<result conv>>
+//                   (PyObjectOutArg* out, void** release), PyWrpOutObject (string, object:
+//                   PyObject** out), PyWrpOutValue<T, &fn_result_..> (numbers: T* out)
+// Mixed methods: the instance half is fn_method<Ov> (flags 3), the static half
+// fn_static_method<State of its declaring type, Ov> (flags 35); both PyMethodDefs go to the extra
+// type init as a PyWrpStaticMember. Static fields: a PyGetSetDef {name, &PyWrpStaticGetter<...>::get}.
+//
+// A parameter trait P gives its argument record (`Record`, default-constructed to the value of an
+// argument not parsed), its "O&" converter and target, what the delegate gets (`pass`, a tuple:
+// a nullable passes two values) and a side-effect-free probe of a positional argument. A result
+// trait R gives the delegate's return type and appended out records, and converts what the
+// delegate returned, releasing it when an error is pending.
+#pragma once
+
+#include <Python.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "abi/clr_records.h"
+#include "core/convert/conversions.h"
+#include "core/families/type_object.h"
+#include "core/object/clr_object.h"
+#include "core/object/host_state.h"
+#include "core/object/object_model.h"
+#include "core/py/errors.h"
+#include "core/py/ref.h"
+#include "core/startup/siblings.h"
+
+namespace zorvik {
+
+// ---- probes ----
+
+// What an argument converter would do with a value, found without converting it: refuse it
+// without side effects, convert it without side effects (or refuse it), or maybe ask .NET.
+enum PyWrpProbe : int { kPyWrpProbeImpure = -1, kPyWrpProbeRefused = 0, kPyWrpProbePure = 1 };
+using PyWrpProbeFn = int (*)(PyObject*);
+
+inline int fn_probe_pure(PyObject*) { return kPyWrpProbePure; }
+inline int fn_probe_impure(PyObject*) { return kPyWrpProbeImpure; }
+inline int fn_probe_int(PyObject* obj) { return PyLong_Check(obj) ? kPyWrpProbePure : kPyWrpProbeRefused; }
+inline int fn_probe_double(PyObject* obj) {
+  return obj == Py_None || PyUnicode_Check(obj) ? kPyWrpProbeRefused : kPyWrpProbePure;
+}
+inline int fn_probe_string(PyObject* obj) {
+  return obj == Py_None || PyUnicode_Check(obj) ? kPyWrpProbePure : kPyWrpProbeRefused;
+}
+inline int fn_probe_bool(PyObject* obj) { return PyBool_Check(obj) ? kPyWrpProbePure : kPyWrpProbeRefused; }
+// A class argument: None and instances need no .NET; numbers and strings are never wrappers.
+template <PyTypeObject* Type>
+int fn_probe_class(PyObject* obj) {
+  if (obj == Py_None || PyObject_TypeCheck(obj, Type)) return kPyWrpProbePure;
+  if (PyLong_Check(obj) || PyUnicode_Check(obj) || PyFloat_Check(obj)) return kPyWrpProbeRefused;
+  return kPyWrpProbeImpure;
+}
+
+// ---- parameters ----
+
+template <class T>
+struct PyWrpBox {
+  T value{};
+};
+
+// A value passed as is: integers, floats, chars, class handles, enumerations.
+template <class T, PyArgConverter Conv, PyWrpProbeFn Probe = &fn_probe_impure>
+struct PyWrpPValue {
+  using Record = PyWrpBox<T>;
+  using Pass = std::tuple<T>;
+  static constexpr PyArgConverter convert = Conv;
+  static void* target(Record& r) { return &r.value; }
+  static Pass pass(Record& r) { return Pass{r.value}; }
+  static int probe(PyObject* obj) { return Probe(obj); }
+};
+
+template <class T, PyArgConverter Conv>
+using PyWrpPInt = PyWrpPValue<T, Conv, &fn_probe_int>;
+template <class T, PyArgConverter Conv>
+using PyWrpPFloat = PyWrpPValue<T, Conv, &fn_probe_double>;
+using PyWrpPChar = PyWrpPValue<uint16_t, &fn_conv_py_string_to_clr_char, &fn_probe_pure>;
+// A wrapped class: a handle, null for None.
+template <PyTypeObject* Type, PyArgConverter Conv>
+using PyWrpPClass = PyWrpPValue<void*, Conv, &fn_probe_class<Type>>;
+// An enumeration: its members only, no .NET.
+template <class T, PyArgConverter Conv>
+using PyWrpPEnum = PyWrpPValue<T, Conv, &fn_probe_pure>;
+
+struct PyWrpPBool {
+  using Record = PyWrpBox<bool>;
+  using Pass = std::tuple<uint8_t>;
+  static constexpr PyArgConverter convert = &fn_conv_py_bool_to_clr_bool;
+  static void* target(Record& r) { return &r.value; }
+  static Pass pass(Record& r) { return Pass{static_cast<uint8_t>(r.value ? 1 : 0)}; }
+  static int probe(PyObject* obj) { return fn_probe_bool(obj); }
+};
+
+struct PyWrpPString {
+  struct Record {
+    PyStringArg arg{-1, 0, nullptr};
+  };
+  using Pass = std::tuple<const PyStringArg*>;
+  static constexpr PyArgConverter convert = &fn_conv_py_string_to_clr_string;
+  static void* target(Record& r) { return &r.arg; }
+  static Pass pass(Record& r) { return Pass{&r.arg}; }
+  static int probe(PyObject* obj) { return fn_probe_string(obj); }
+};
+
+// A value passed as its record: objects, value types, interfaces, generic collections, streams.
+template <PyArgConverter Conv, PyWrpProbeFn Probe = &fn_probe_impure>
+struct PyWrpPRecord {
+  struct Record {
+    VariantArg arg{0, nullptr};
+  };
+  using Pass = std::tuple<VariantArg*>;
+  static constexpr PyArgConverter convert = Conv;
+  static void* target(Record& r) { return &r.arg; }
+  static Pass pass(Record& r) { return Pass{&r.arg}; }
+  static int probe(PyObject* obj) { return Probe(obj); }
+};
+
+using PyWrpPObject = PyWrpPRecord<&fn_conv_py_variant_to_clr_variant, &fn_probe_pure>;
+
+// The stream converter in the "O&" form.
+int fn_conv_py_stream_record(PyObject* obj, void* target);
+using PyWrpPStream = PyWrpPRecord<&fn_conv_py_stream_record>;
+
+struct PyWrpPBytes {
+  using Record = PyBytesArgBuilder;
+  using Pass = std::tuple<PyBytesArg*>;
+  static constexpr PyArgConverter convert = &fn_conv_py_bytes_to_clr_bytes;
+  static void* target(Record& r) { return &r; }
+  static Pass pass(Record& r) { return Pass{r.get_info()}; }
+  static int probe(PyObject*) { return kPyWrpProbePure; }
+};
+
+// Nullable<T>: None gives has-value 0; the delegate gets the flag, then T's value.
+template <class Inner>
+struct PyWrpPNullable {
+  struct Record {
+    typename Inner::Record inner;
+    PyNullableArg arg{0, Inner::convert, nullptr};
+    Record() { arg.target = Inner::target(inner); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+  };
+  using Pass = decltype(std::tuple_cat(std::tuple<int32_t>{}, std::declval<typename Inner::Pass>()));
+  static constexpr PyArgConverter convert = &fn_conv_py_nullable_to_clr_nullable;
+  static void* target(Record& r) { return &r.arg; }
+  static Pass pass(Record& r) { return std::tuple_cat(std::tuple<int32_t>{r.arg.has_value}, Inner::pass(r.inner)); }
+  static int probe(PyObject* obj) { return obj == Py_None ? kPyWrpProbePure : Inner::probe(obj); }
+};
+
+// A sibling's capsule converter (loaded at start-up), filling a T.
+template <class T, PyShCapsPyToClr* Conv>
+struct PyWrpPCapsule {
+  using Record = PyWrpBox<T>;
+  using Pass = std::tuple<T>;
+  static int convert_value(PyObject* obj, void* target) { return (*Conv)(obj, target); }
+  static constexpr PyArgConverter convert = &convert_value;
+  static void* target(Record& r) { return &r.value; }
+  static Pass pass(Record& r) { return Pass{r.value}; }
+  static int probe(PyObject*) { return kPyWrpProbeImpure; }
+};
+
+// ---- by-reference parameters: a list holding the input value (none when empty or None) ----
+
+// Out slots of a by-reference parameter, by the kind of its value. `take` converts what .NET
+// wrote (a new reference, or null with an error); `discard` releases it after a failure.
+// A class or value type: the handle, and a release slot .NET fills with the handle it hands over.
+template <PyObject* (*Conv)(void*)>
+struct PyWrpOutHandle {
+  struct Slots {
+    void* out = nullptr;
+    void* release = nullptr;
+  };
+  using Pass = std::tuple<void**, void**>;
+  static Pass pass(Slots& s) { return Pass{&s.out, &s.release}; }
+  static PyObject* take(Slots& s) {
+    if (s.release != nullptr && s.release != s.out) PyTrPinHandle_Release(s.release);
+    s.release = nullptr;
+    void* handle = s.out;
+    s.out = nullptr;
+    return Conv(handle);
+  }
+  static void discard(Slots& s) {
+    if (s.release != nullptr && s.release != s.out) PyTrPinHandle_Release(s.release);
+    if (s.out != nullptr) fn_discard_result(s.out, Conv);
+    s = Slots{};
+  }
+};
+
+// An interface: the out record, and the release slot.
+template <PyObject* (*Conv)(const PyObjectOutArg&)>
+struct PyWrpOutInterface {
+  struct Slots {
+    PyObjectOutArg out{nullptr, 0};
+    void* release = nullptr;
+  };
+  using Pass = std::tuple<PyObjectOutArg*, void**>;
+  static Pass pass(Slots& s) { return Pass{&s.out, &s.release}; }
+  static PyObject* take(Slots& s) {
+    if (s.release != nullptr && s.release != s.out.handle) PyTrPinHandle_Release(s.release);
+    s.release = nullptr;
+    const PyObjectOutArg out = s.out;
+    s.out = PyObjectOutArg{nullptr, 0};
+    return Conv(out);
+  }
+  static void discard(Slots& s) {
+    if (s.release != nullptr && s.release != s.out.handle) PyTrPinHandle_Release(s.release);
+    if (s.out.handle != nullptr) fn_discard_result(s.out, Conv);
+    s = Slots{};
+  }
+};
+
+// A string or object .NET built (null is None).
+struct PyWrpOutObject {
+  struct Slots {
+    PyObject* out = nullptr;
+  };
+  using Pass = std::tuple<PyObject**>;
+  static Pass pass(Slots& s) { return Pass{&s.out}; }
+  static PyObject* take(Slots& s) {
+    PyObject* obj = s.out;
+    s.out = nullptr;
+    if (obj == nullptr) Py_RETURN_NONE;
+    return obj;
+  }
+  static void discard(Slots& s) {
+    Py_XDECREF(s.out);
+    s.out = nullptr;
+  }
+};
+
+// A number or char written in place.
+template <class T, auto Make>
+struct PyWrpOutValue {
+  struct Slots {
+    T out{};
+  };
+  using Pass = std::tuple<T*>;
+  static Pass pass(Slots& s) { return Pass{&s.out}; }
+  static PyObject* take(Slots& s) { return Make(s.out); }
+  static void discard(Slots&) {}
+};
+
+// The parameter: exactly a list; its first item (unless None) goes through Inner's converter and
+// stays referenced for the call. The delegate gets Inner's value, then the out slots. After a
+// successful call the out value replaces item 0 (or is appended to an empty list); after a failure
+// the list is untouched.
+template <class Inner, class Out>
+struct PyWrpPByRef {
+  static constexpr bool is_by_ref = true;
+  using OutKind = Out;
+  struct Record {
+    typename Inner::Record inner;
+    PyParamByRef arg{nullptr, Inner::convert, nullptr};
+    typename Out::Slots out;
+    PyRef held;
+    Record() { arg.target = Inner::target(inner); }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record() { Out::discard(out); }
+  };
+  using Pass = decltype(std::tuple_cat(std::declval<typename Inner::Pass>(), std::declval<typename Out::Pass>()));
+  static int convert_list(PyObject* obj, void* target) {
+    Record* r = static_cast<Record*>(target);
+    if (fn_conv_py_parbyref_to_clr_parbyref(obj, &r->arg) != 1) return 0;
+    if (PyList_GET_SIZE(obj) > 0) r->held = PyRef::borrow(PyList_GET_ITEM(obj, 0));
+    return 1;
+  }
+  static constexpr PyArgConverter convert = &convert_list;
+  static void* target(Record& r) { return &r; }
+  static Pass pass(Record& r) { return std::tuple_cat(Inner::pass(r.inner), Out::pass(r.out)); }
+  static int probe(PyObject* obj) { return PyList_CheckExact(obj) ? kPyWrpProbeImpure : kPyWrpProbeRefused; }
+  static PyObject* list(Record& r) { return static_cast<PyObject*>(r.arg.list); }
+};
+
+template <class P>
+concept PyWrpByRefParam = requires {
+  P::is_by_ref;
+};
+
+// After a successful call: converts the out value of every by-reference parameter, then writes them
+// all into their lists; a failure releases the result and everything converted, writing nothing.
+template <class... P>
+PyObject* fn_deliver_by_ref(PyObject* result, std::tuple<typename P::Record...>& records) {
+  if (result == nullptr) return nullptr;
+  PyRef owned = PyRef::steal(result);
+  constexpr size_t n = sizeof...(P);
+  PyObject* values[n] = {};
+  bool failed = false;
+  std::apply(
+      [&](auto&... r) {
+        size_t i = 0;
+        (
+            [&] {
+              if constexpr (PyWrpByRefParam<P>) {
+                if (!failed) {
+                  values[i] = P::OutKind::take(r.out);
+                  if (values[i] == nullptr) failed = true;
+                }
+              }
+              ++i;
+            }(),
+            ...);
+      },
+      records);
+  if (failed) {
+    for (PyObject* v : values) Py_XDECREF(v);
+    return nullptr;
+  }
+  std::apply(
+      [&](auto&... r) {
+        size_t i = 0;
+        (
+            [&] {
+              if constexpr (PyWrpByRefParam<P>) {
+                if (fn_push_parbyref_outvalue(P::list(r), values[i]) < 0) failed = true;
+                values[i] = nullptr;
+              }
+              ++i;
+            }(),
+            ...);
+      },
+      records);
+  if (failed) return nullptr;
+  return owned.release();
+}
+
+// ---- results ----
+
+template <class Ret, class Args, class Outs>
+struct PyWrpFnType;
+template <class Ret, class... A, class... O>
+struct PyWrpFnType<Ret, std::tuple<A...>, std::tuple<O...>> {
+  using type = Ret(A..., O...);
+};
+
+// Releases what .NET returned together with an error by converting it and dropping the result,
+// keeping the pending error.
+template <class Value, class Convert>
+void fn_discard_result(const Value& value, Convert convert) {
+  PyObject* pending = PyShErr_Take();
+  Py_XDECREF(convert(value));
+  PyErr_Clear();
+  PyShErr_Restore(pending);
+}
+
+struct PyWrpRVoid {
+  using Ret = void;
+  using Outs = std::tuple<>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    invoke();
+    if (PyErr_Occurred()) return nullptr;
+    Py_RETURN_NONE;
+  }
+};
+
+// A value returned as is; Make builds the Python object (enumerations: their result converter).
+template <class T, auto Make>
+struct PyWrpRValue {
+  using Ret = T;
+  using Outs = std::tuple<>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    const T value = invoke();
+    if (PyErr_Occurred()) return nullptr;
+    return Make(value);
+  }
+};
+
+inline PyObject* fn_result_int32(int32_t v) { return PyLong_FromLong(v); }
+inline PyObject* fn_result_uint32(uint32_t v) { return PyLong_FromUnsignedLong(v); }
+inline PyObject* fn_result_int64(int64_t v) { return PyLong_FromLongLong(v); }
+inline PyObject* fn_result_uint64(uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
+inline PyObject* fn_result_double(double v) { return PyFloat_FromDouble(v); }
+inline PyObject* fn_result_bool(uint8_t v) { return PyBool_FromLong(v != 0); }
+inline PyObject* fn_result_char(uint16_t v) { return fn_conv_clr_char_to_py_string(v); }
+
+using PyWrpRBool = PyWrpRValue<uint8_t, &fn_result_bool>;
+using PyWrpRChar = PyWrpRValue<uint16_t, &fn_result_char>;
+using PyWrpRDouble = PyWrpRValue<double, &fn_result_double>;
+template <class T>
+using PyWrpRSigned = PyWrpRValue<T, &fn_result_int32>;
+template <class T>
+using PyWrpRUnsigned = PyWrpRValue<T, &fn_result_uint32>;
+using PyWrpRInt64 = PyWrpRValue<int64_t, &fn_result_int64>;
+using PyWrpRUInt64 = PyWrpRValue<uint64_t, &fn_result_uint64>;
+
+// A str, bytearray or object that .NET built (a null reference is None).
+struct PyWrpRObject {
+  using Ret = PyObject*;
+  using Outs = std::tuple<>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    PyObject* obj = invoke();
+    if (PyErr_Occurred()) {
+      Py_XDECREF(obj);
+      return nullptr;
+    }
+    if (obj == nullptr) Py_RETURN_NONE;
+    return obj;
+  }
+};
+
+// A handle, converted by Conv (a class or value type's result converter: its declared type).
+template <PyObject* (*Conv)(void*)>
+struct PyWrpRHandle {
+  using Ret = void*;
+  using Outs = std::tuple<>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    void* handle = invoke();
+    if (PyErr_Occurred()) {
+      if (handle != nullptr) fn_discard_result(handle, Conv);
+      return nullptr;
+    }
+    return Conv(handle);
+  }
+};
+
+template <PyTypeObject* Type>
+PyObject* fn_result_handle_as(void* handle) {
+  return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
+}
+// A handle wrapped as Type itself (arrays, types without a result converter).
+template <PyTypeObject* Type>
+using PyWrpRHandleAs = PyWrpRHandle<&fn_result_handle_as<Type>>;
+
+// An interface result, filled into an out record.
+template <PyObject* (*Conv)(const PyObjectOutArg&)>
+struct PyWrpRInterface {
+  using Ret = void;
+  using Outs = std::tuple<PyObjectOutArg*>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    PyObjectOutArg out{nullptr, 0};
+    invoke(&out);
+    if (PyErr_Occurred()) {
+      if (out.handle != nullptr) fn_discard_result(out, Conv);
+      return nullptr;
+    }
+    return Conv(out);
+  }
+};
+
+// A collection interface, List<T> or stream result, filled into a collection record; Conv is
+// fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, fn_conv_clr_btpobj_to_py_btpobj or
+// fn_conv_clr_absobj_to_py_absobj, with the declared type.
+template <PyObject* (*Conv)(const PyCollectionArg&, PyTypeObject*), PyTypeObject* Type>
+struct PyWrpRCollection {
+  using Ret = void;
+  using Outs = std::tuple<PyCollectionArg*>;
+  static PyObject* convert(const PyCollectionArg& arg) { return Conv(arg, Type); }
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    PyCollectionArg out{0, nullptr, 0};
+    invoke(&out);
+    if (PyErr_Occurred()) {
+      if (out.handle != nullptr) fn_discard_result(out, &convert);
+      return nullptr;
+    }
+    return convert(out);
+  }
+};
+
+// Nullable<T>: the value, and the has-value flag through an appended out pointer.
+template <class T, auto Make>
+struct PyWrpRNullable {
+  using Ret = T;
+  using Outs = std::tuple<int32_t*>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    int32_t has_value = 0;
+    const T value = invoke(&has_value);
+    if (PyErr_Occurred()) return nullptr;
+    if (has_value == 0) Py_RETURN_NONE;
+    return Make(value);
+  }
+};
+
+// ---- overloads ----
+
+struct PyWrpInstance {};
+struct PyWrpStatic {};
+
+// The entry shape of an overload in a group (and of an exported shared overload). It parses its
+// own arguments; on success it calls .NET and returns the result (or null with the call's error).
+// On a parse failure it returns null with no error pending and the error's value in *error_out
+// (the caller owns it). With error_out null, a parse failure leaves its error pending (a single
+// method). A slot that holds kPyWrpDeferred on entry lets the overload skip a parse that is sure to
+// fail without side effects: it then returns null with the slot unchanged, and is asked again
+// with an empty slot should every overload fail.
+using PyWrpGroupEntry = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out);
+
+struct PyWrpDeferredTag {
+  PyObject_HEAD
+};
+inline PyWrpDeferredTag py_wrp_deferred_tag{};
+inline PyObject* const kPyWrpDeferred = reinterpret_cast<PyObject*>(&py_wrp_deferred_tag);
+
+// Moves the pending error's value into *error_out (its type and traceback are dropped); a value
+// that is not already the message is normalised first, so that str() of it is the message.
+inline void fn_capture_parse_error(PyObject** error_out) {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (value == nullptr || !PyUnicode_CheckExact(value)) PyErr_NormalizeException(&type, &value, &traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  if (value == nullptr) {
+    value = Py_None;
+    Py_INCREF(value);
+  }
+  *error_out = value;
+}
+
+// "O&" repeated N times.
+template <size_t N>
+struct PyWrpFormat {
+  static constexpr auto text = [] {
+    std::array<char, 2 * N + 1> f{};
+    for (size_t i = 0; i < N; ++i) {
+      f[2 * i] = 'O';
+      f[2 * i + 1] = '&';
+    }
+    f[2 * N] = '\0';
+    return f;
+  }();
+};
+
+template <const char* const* Kw, class... P>
+struct PyWrpParams {
+  using Records = std::tuple<typename P::Record...>;
+  static constexpr size_t count = sizeof...(P);
+
+  // PyArg_ParseTupleAndKeywords over the records; 0 with its error.
+  static int parse(PyObject* args, PyObject* kwargs, Records& records) {
+    return std::apply(
+        [&](auto&... r) {
+          return std::apply(
+              [&](auto... a) {
+                return PyArg_ParseTupleAndKeywords(args, kwargs, PyWrpFormat<count>::text.data(),
+                                                   const_cast<char**>(Kw), a...);
+              },
+              std::tuple_cat(std::make_tuple(P::convert, P::target(r))...));
+        },
+        records);
+  }
+
+  // True when the parse is sure to fail before any conversion with a side effect: too many
+  // positional arguments, or a positional argument refused or missing after pure ones only
+  // (keywords: never sure).
+  static bool sure_to_fail(PyObject* args, PyObject* kwargs) {
+    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0) return false;
+    const Py_ssize_t n = PyTuple_GET_SIZE(args);
+    if (n > static_cast<Py_ssize_t>(count)) return true;
+    return sure_from<0>(args, n);
+  }
+  template <size_t I>
+  static bool sure_from(PyObject* args, Py_ssize_t n) {
+    if constexpr (I == count) {
+      return false;
+    } else {
+      if (static_cast<Py_ssize_t>(I) >= n) return true;
+      using Pi = std::tuple_element_t<I, std::tuple<P...>>;
+      const int probe = Pi::probe(PyTuple_GET_ITEM(args, I));
+      if (probe == kPyWrpProbeRefused) return true;
+      if (probe == kPyWrpProbeImpure) return false;
+      return sure_from<I + 1>(args, n);
+    }
+  }
+
+  static auto pass(Records& records) {
+    return std::apply([](auto&... r) { return std::tuple_cat(P::pass(r)...); }, records);
+  }
+  using Pass = decltype(std::tuple_cat(std::declval<typename P::Pass>()...));
+};
+
+// Parses into fresh records and runs `call(records)`, with the entry protocol above.
+template <class Params, class Call>
+PyObject* fn_parse_and_call(PyObject* args, PyObject* kwargs, PyObject** error_out, Call&& call) {
+  if (error_out != nullptr && *error_out == kPyWrpDeferred && Params::sure_to_fail(args, kwargs)) return nullptr;
+  typename Params::Records records;
+  if (!Params::parse(args, kwargs, records)) {
+    if (error_out != nullptr) fn_capture_parse_error(error_out);
+    return nullptr;
+  }
+  return call(records);
+}
+
+// One overload of a method: Kind PyWrpInstance (self's handle first) or PyWrpStatic.
+template <class Host, int Slot, class Kind, class R, const char* const* Kw, class... P>
+struct PyWrpOverload {
+  static_assert(Slot >= 0, "the host does not bind this delegate");
+  using Params = PyWrpParams<Kw, P...>;
+  static constexpr bool is_static = std::is_same_v<Kind, PyWrpStatic>;
+  using Lead = std::conditional_t<is_static, std::tuple<>, std::tuple<void*>>;
+  using Args = decltype(std::tuple_cat(std::declval<Lead>(), std::declval<typename Params::Pass>()));
+  using Sig = typename PyWrpFnType<typename R::Ret, Args, typename R::Outs>::type;
+
+  static constexpr bool by_ref = (PyWrpByRefParam<P> || ...);
+
+  static PyObject* invoke(PyObject* self, typename Params::Records& records) {
+    if constexpr (by_ref) {
+      return fn_deliver_by_ref<P...>(call(self, records), records);
+    } else {
+      return call(self, records);
+    }
+  }
+
+  static PyObject* call(PyObject* self, typename Params::Records& records) {
+    Lead lead{};
+    if constexpr (!is_static) {
+      void* handle = fn_clr_self_handle(self);
+      if (handle == nullptr) return nullptr;
+      lead = Lead{handle};
+    }
+    Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+    auto args = std::tuple_cat(lead, Params::pass(records));
+    return R::call([&](auto*... outs) { return std::apply([&](auto... a) { return fn(a..., outs...); }, args); });
+  }
+
+  static PyObject* entry(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out) {
+    return fn_parse_and_call<Params>(args, kwargs, error_out,
+                                     [&](typename Params::Records& records) { return invoke(self, records); });
+  }
+  static PyObject* call_noargs(PyObject* self) {
+    typename Params::Records records;
+    return invoke(self, records);
+  }
+};
+
+// ---- methods ----
+
+template <class Ov>
+PyObject* fn_method(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return Ov::entry(self, args, kwargs, nullptr);
+}
+template <class Ov>
+PyObject* fn_method_noargs(PyObject* self, PyObject*) {
+  return Ov::call_noargs(self);
+}
+// Static methods consult the declaring type's host state before anything else.
+template <PyWrpHostStateFn State, class Ov>
+PyObject* fn_static_method(PyObject*, PyObject* args, PyObject* kwargs) {
+  if (State().raise_if_not_valid()) return nullptr;
+  return Ov::entry(nullptr, args, kwargs, nullptr);
+}
+template <PyWrpHostStateFn State, class Ov>
+PyObject* fn_static_method_noargs(PyObject*, PyObject*) {
+  if (State().raise_if_not_valid()) return nullptr;
+  return Ov::call_noargs(nullptr);
+}
+
+// The TypeError of a group none of whose overloads parsed: the list of str() of each message, in
+// the order tried. Takes over the messages.
+template <size_t N>
+PyObject* fn_group_failure(PyObject* (&errors)[N]) {
+  PyRef list = PyRef::steal(PyList_New(N));
+  for (size_t i = 0; i < N && list; ++i) {
+    PyObject* text = PyObject_Str(errors[i]);
+    if (text == nullptr)
+      list.reset();
+    else
+      PyList_SET_ITEM(list.get(), i, text);
+  }
+  for (PyObject* e : errors) Py_XDECREF(e);
+  if (!list) return nullptr;
+  PyErr_SetObject(PyExc_TypeError, list.get());
+  return nullptr;
+}
+
+template <size_t N>
+void fn_drop_errors(PyObject* (&errors)[N], size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (errors[i] != kPyWrpDeferred) Py_XDECREF(errors[i]);
+}
+
+// Tries the entries in order; the first that parses decides (its result, or its call's error).
+template <size_t N>
+PyObject* fn_run_group(const PyWrpGroupEntry (&entries)[N], PyObject* self, PyObject* args, PyObject* kwargs) {
+  PyObject* errors[N];
+  for (size_t i = 0; i < N; ++i) {
+    errors[i] = kPyWrpDeferred;
+    PyObject* result = entries[i](self, args, kwargs, &errors[i]);
+    if (result != nullptr || PyErr_Occurred()) {
+      if (errors[i] == kPyWrpDeferred) errors[i] = nullptr;
+      fn_drop_errors(errors, i + 1);
+      return result;
+    }
+  }
+  // Every overload failed: ask the skipped ones for their messages.
+  for (size_t i = 0; i < N; ++i) {
+    if (errors[i] != kPyWrpDeferred) continue;
+    errors[i] = nullptr;
+    PyObject* result = entries[i](self, args, kwargs, &errors[i]);
+    if (result != nullptr || PyErr_Occurred() || errors[i] == nullptr) {
+      for (size_t j = i + 1; j < N; ++j)
+        if (errors[j] == kPyWrpDeferred) errors[j] = nullptr;
+      fn_drop_errors(errors, N);
+      if (result == nullptr && !PyErr_Occurred())
+        PyErr_SetString(PyExc_SystemError, "an overload refused its arguments without a message");
+      return result;
+    }
+  }
+  return fn_group_failure(errors);
+}
+
+// An overload group (METH_VARARGS | METH_KEYWORDS); State non-null for a static group.
+template <PyWrpHostStateFn State, PyWrpGroupEntry... E>
+PyObject* fn_group(PyObject* self, PyObject* args, PyObject* kwargs) {
+  if constexpr (State != nullptr) {
+    if (State().raise_if_not_valid()) return nullptr;
+  }
+  static constexpr PyWrpGroupEntry entries[] = {E...};
+  return fn_run_group(entries, self, args, kwargs);
+}
+
+// ---- constructors ----
+
+// Stores a new handle in self, releasing the one it held (a second __init__).
+void fn_store_new_handle(PyObject* self, void* handle);
+
+template <class Host, int Slot, const char* const* Kw, class... P>
+struct PyWrpCtor {
+  static_assert(Slot >= 0, "the host does not bind this delegate");
+  using Params = PyWrpParams<Kw, P...>;
+  using Sig = typename PyWrpFnType<void*, typename Params::Pass, std::tuple<>>::type;
+
+  // Py_None (borrowed meaning "done") on success, per the entry protocol otherwise.
+  static PyObject* entry(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out) {
+    return fn_parse_and_call<Params>(args, kwargs, error_out, [&](typename Params::Records& records) -> PyObject* {
+      Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+      void* handle = std::apply([&](auto... a) { return fn(a...); }, Params::pass(records));
+      if (PyErr_Occurred()) {
+        if (handle != nullptr) PyTrPinHandle_Release(handle);
+        return nullptr;
+      }
+      fn_store_new_handle(self, handle);
+      return Py_None;
+    });
+  }
+};
+
+// tp_init of one constructor: its parse errors stand as raised.
+template <PyWrpGroupEntry E>
+int fn_tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return E(self, args, kwargs, nullptr) != nullptr ? 0 : -1;
+}
+// tp_init of several: an overload group.
+template <PyWrpGroupEntry... E>
+int fn_tp_init_group(PyObject* self, PyObject* args, PyObject* kwargs) {
+  static constexpr PyWrpGroupEntry entries[] = {E...};
+  return fn_run_group(entries, self, args, kwargs) != nullptr ? 0 : -1;
+}
+
+// ---- properties ----
+
+template <class Host, int Slot, class R>
+struct PyWrpGetter {
+  static_assert(Slot >= 0, "the host does not bind this delegate");
+  using Sig = typename PyWrpFnType<typename R::Ret, std::tuple<void*>, typename R::Outs>::type;
+  static PyObject* get(PyObject* self, void*) {
+    void* handle = fn_clr_self_handle(self);
+    if (handle == nullptr) return nullptr;
+    Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+    return R::call([&](auto*... outs) { return fn(handle, outs...); });
+  }
+};
+
+// Sets ValueError "elements removing not supported": a property or element cannot be deleted.
+int fn_refuse_deletion();
+
+template <class Host, int Slot, class P>
+struct PyWrpSetter {
+  static_assert(Slot >= 0, "the host does not bind this delegate");
+  using Sig =
+      typename PyWrpFnType<void, decltype(std::tuple_cat(std::tuple<void*>{}, std::declval<typename P::Pass>())),
+                           std::tuple<>>::type;
+  static int set(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) return fn_refuse_deletion();
+    typename P::Record record;
+    if (P::convert(value, P::target(record)) != 1) return -1;
+    void* handle = fn_clr_self_handle(self);
+    if (handle == nullptr) return -1;
+    Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+    std::apply([&](auto... a) { fn(handle, a...); }, P::pass(record));
+    return PyErr_Occurred() ? -1 : 0;
+  }
+};
+
+// A static property, field or constant: no handle; every read asks .NET.
+template <PyWrpHostStateFn State, class Host, int Slot, class R>
+struct PyWrpStaticGetter {
+  static_assert(Slot >= 0, "the host does not bind this delegate");
+  using Sig = typename PyWrpFnType<typename R::Ret, std::tuple<>, typename R::Outs>::type;
+  static PyObject* get(PyObject*, void*) {
+    if (State().raise_if_not_valid()) return nullptr;
+    Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+    return R::call([&](auto*... outs) { return fn(outs...); });
+  }
+};
+
+// ---- extra type init: static fields and mixed methods placed into the type's dict ----
+
+struct PyWrpStaticMember {
+  const char* name;
+  PyGetSetDef* field;       // a static field, or null
+  PyMethodDef* static_def;  // a mixed method: its static and instance definitions
+  PyMethodDef* instance_def;
+};
+
+// Stores a descriptor per member in declaration order; 0, or -1 with ImportError -1020 (type
+// name, member name) chained on the cause. Earlier members stay.
+int fn_extra_type_init(PyTypeObject* type, const PyWrpStaticMember* members, size_t count);
+
+}  // namespace zorvik

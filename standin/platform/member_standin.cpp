@@ -1,0 +1,530 @@
+// Scripted answers of the member delegates (member_standin.h) and their control API.
+#include "standin/platform/member_standin.h"
+
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "standin/platform/standin_control.h"
+
+namespace standin::member {
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+using StoredKey = std::tuple<std::string, std::string, const void*>;
+
+struct Scripts {
+  std::mutex mu;
+  std::map<Key, Answer> answers;
+  std::map<StoredKey, Value> stored;
+};
+
+Scripts& scripts() {
+  static auto* s = new Scripts();  // never destroyed: delegates may run during process exit
+  return *s;
+}
+
+// The callback tables of the module (null before they are registered).
+void* table_entry(int table, int index) {
+  zorvik::CallbackTableSet statics = callbacks().statics;
+  return statics && statics[table] ? statics[table][index] : nullptr;
+}
+
+enum Table { kRead = 0, kWrite = 1 };
+
+template <typename F>
+F entry(int table, int index) {
+  return reinterpret_cast<F>(table_entry(table, index));
+}
+
+std::string where(const Member& m) { return std::string(m.type) + "." + m.name; }
+
+const char* form_name(Form f) {
+  switch (f) {
+    case Form::Default:
+      return "nothing";
+    case Form::None:
+      return "None";
+    case Form::Int:
+    case Form::UInt:
+      return "an int";
+    case Form::Real:
+      return "a float";
+    case Form::Bool:
+      return "a bool";
+    case Form::Text:
+      return "a str";
+    case Form::Bytes:
+      return "bytes";
+    case Form::Object:
+      return "an object";
+    case Form::Opaque:
+      break;
+  }
+  return "an unreadable value";
+}
+
+void does_not_fit(const Member& m, const Value& v, const char* result) {
+  record_fault("scripted answer of " + where(m) + ": " + form_name(v.form) + " for " + result);
+}
+
+std::string real_text(double d) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// A Python error raised by a read callback: cleared, as .NET would catch it.
+void clear_python_error() {
+  auto clear = callbacks().catch_and_clear;
+  if (!clear) return;
+  zorvik::PyObjectPtr text = nullptr;
+  PyStringArg arg{0, 0, nullptr};
+  if (clear(&text, &arg) == 0) generic::xdecref(text);
+}
+
+Value python_value(const VariantArg& v) {
+  Value out;
+  out.form = Form::Opaque;
+  out.text = "py";
+  switch (v.kind) {
+    case 3: {
+      PyStringArg s{0, 0, nullptr};
+      auto read = entry<int (*)(void*, PyStringArg*)>(kRead, 0);
+      if (read && read(v.value, &s) == 1) {
+        out.form = Form::Text;
+        out.text = utf8_of(s);
+      } else if (read) {
+        clear_python_error();
+      }
+      break;
+    }
+    case 5: {
+      auto read = entry<int32_t (*)(void*)>(kRead, 1);
+      const int32_t b = read ? read(v.value) : -1;
+      if (b >= 0) {
+        out.form = Form::Bool;
+        out.number = b;
+      } else if (read) {
+        clear_python_error();
+      }
+      break;
+    }
+    case 6: {
+      int64_t n = 0;
+      auto read = entry<int32_t (*)(void*, int64_t*)>(kRead, 2);
+      const int32_t status = read ? read(v.value, &n) : 0;
+      if (status >= 1 && status <= 3) {
+        out.form = status == 3 ? Form::UInt : Form::Int;
+        out.number = n;
+      } else if (read) {
+        clear_python_error();
+      }
+      break;
+    }
+    case 7: {
+      double d = 0.0;
+      auto read = entry<int32_t (*)(void*, double*)>(kRead, 3);
+      if (read && read(v.value, &d) == 1) {
+        out.form = Form::Real;
+        out.real = d;
+      } else if (read) {
+        clear_python_error();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- scripts and stored values ----
+
+bool find_answer(const char* type, const char* member, Answer* out) {
+  Scripts& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.answers.empty()) return false;
+  auto it = s.answers.find({type, member});
+  if (it == s.answers.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+void store_value(const char* type, const char* property, const void* self, Value value) {
+  Scripts& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (value.form == Form::Default)
+    s.stored.erase({type, property, self});
+  else
+    s.stored[{type, property, self}] = std::move(value);
+}
+
+bool find_stored(const char* type, const char* property, const void* self, Value* out) {
+  Scripts& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.stored.empty()) return false;
+  auto it = s.stored.find({type, property, self});
+  if (it == s.stored.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+// ---- argument values ----
+
+Value value_of_handle(void* handle) {
+  Value v;
+  if (!handle) {
+    v.form = Form::None;
+    return v;
+  }
+  Object* obj = lookup(handle);  // a handle that is not live is a ledger fault
+  if (!obj) {
+    v.form = Form::Opaque;
+    v.text = "<not live>";
+    return v;
+  }
+  v.form = Form::Object;
+  v.object = *obj;
+  v.object.items.clear();
+  return v;
+}
+
+Value value_of_string(const PyStringArg* s) {
+  Value v;
+  if (!s || s->length < 0) {
+    v.form = Form::None;
+    return v;
+  }
+  v.form = Form::Text;
+  v.text = utf8_of(*s);
+  return v;
+}
+
+Value value_of_bytes(const PyBytesArg* b) {
+  Value v;
+  if (!b || b->length < 0) {
+    v.form = Form::None;
+    return v;
+  }
+  v.form = Form::Bytes;
+  const auto* data = static_cast<const uint8_t*>(b->data);
+  if (data) v.bytes.assign(data, data + b->length);
+  return v;
+}
+
+Value value_of_record(const VariantArg* v, bool object_typed) {
+  Value out;
+  if (!v) {
+    out.form = Form::Opaque;
+    out.text = "no record";
+    return out;
+  }
+  const bool handle_kind = object_typed ? (v->kind == 1 || v->kind == 2) : (v->kind == 0 || v->kind == 1);
+  if (object_typed && v->kind == 0) {
+    out.form = Form::None;
+  } else if (handle_kind) {
+    out = value_of_handle(v->value);
+  } else if (object_typed) {
+    out = python_value(*v);
+  } else {
+    out.form = Form::Opaque;
+    out.text = "py";
+  }
+  out.record_kind = v->kind;
+  return out;
+}
+
+std::string format_value(const Value& v) {
+  if (v.record_kind >= 0) {
+    Value bare = v;
+    bare.record_kind = -1;
+    return std::to_string(v.record_kind) + ":" + format_value(bare);
+  }
+  switch (v.form) {
+    case Form::Default:
+    case Form::None:
+      return "null";
+    case Form::Int:
+      return std::to_string(v.number);
+    case Form::UInt:
+      return std::to_string(static_cast<uint64_t>(v.number));
+    case Form::Real:
+      return real_text(v.real);
+    case Form::Bool:
+      return v.number ? "True" : "False";
+    case Form::Text:
+      return "\"" + v.text + "\"";
+    case Form::Bytes:
+      return "bytes[" + std::to_string(v.bytes.size()) + "]";
+    case Form::Object:
+      return v.object.type_name;
+    case Form::Opaque:
+      return v.text;
+  }
+  return "?";
+}
+
+std::string log_line(const Member& m, const std::vector<Value>& inputs) {
+  std::string line = where(m) + "(";
+  bool first = true;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::string part;
+    if (inputs[i].letter == 'n') {
+      if (inputs[i].number != 0) continue;  // the value that follows shows alone
+      part = "null";
+      ++i;
+    } else {
+      part = format_value(inputs[i]);
+    }
+    if (!first) line += ", ";
+    line += part;
+    first = false;
+  }
+  return line + ")";
+}
+
+// ---- results ----
+
+PyObject* make_object(const Value& v, const Member& m) {
+  void* made = nullptr;
+  switch (v.form) {
+    case Form::Default:
+    case Form::None: {
+      auto none = callbacks().obj_api ? reinterpret_cast<void* (*)()>(callbacks().obj_api[0]) : nullptr;
+      made = none ? none() : nullptr;
+      break;
+    }
+    case Form::Int: {
+      auto write = entry<void* (*)(int64_t)>(kWrite, 4);
+      made = write ? write(v.number) : nullptr;
+      break;
+    }
+    case Form::UInt: {
+      auto write = entry<void* (*)(uint64_t)>(kWrite, 5);
+      made = write ? write(static_cast<uint64_t>(v.number)) : nullptr;
+      break;
+    }
+    case Form::Real: {
+      auto write = entry<void* (*)(double)>(kWrite, 6);
+      made = write ? write(v.real) : nullptr;
+      break;
+    }
+    case Form::Bool: {
+      auto write = entry<void* (*)(uint8_t)>(kWrite, 1);
+      made = write ? write(v.number != 0) : nullptr;
+      break;
+    }
+    case Form::Text:
+      return static_cast<PyObject*>(make_py_str(v.text));
+    case Form::Bytes: {
+      auto build = callbacks().bytes_builder;
+      if (!build) break;
+      return static_cast<PyObject*>(build(v.bytes.data(), static_cast<int32_t>(v.bytes.size())));
+    }
+    case Form::Object: {
+      auto write = entry<void* (*)(void*, uint64_t)>(kWrite, 0);
+      if (!write) break;
+      void* h = make_handle(v, m);
+      return static_cast<PyObject*>(write(h, lookup(h)->type_key));  // the wrapper takes the handle over
+    }
+    case Form::Opaque:
+      does_not_fit(m, v, "a Python object result");
+      break;
+  }
+  if (!made && v.form != Form::Opaque && !callbacks().statics)
+    record_fault(where(m) + ": a Python object result before the callbacks were registered");
+  return static_cast<PyObject*>(made);
+}
+
+void* make_handle(const Value& v, const Member& m) {
+  switch (v.form) {
+    case Form::Default:
+    case Form::None:
+      return nullptr;
+    case Form::Object: {
+      Object o = v.object;
+      for (const Value& child : v.children)
+        o.items.push_back(child.form == Form::Object ? make_handle(child, m) : generic::null_element());
+      return new_handle(std::move(o));
+    }
+    default:
+      does_not_fit(m, v, "a handle result");
+      return nullptr;
+  }
+}
+
+int64_t make_integer(const Value& v, const Member& m) {
+  switch (v.form) {
+    case Form::Default:
+    case Form::None:
+      return 0;
+    case Form::Int:
+    case Form::UInt:
+    case Form::Bool:
+      return v.number;
+    default:
+      does_not_fit(m, v, "an integer result");
+      return 0;
+  }
+}
+
+double make_real(const Value& v, const Member& m) {
+  switch (v.form) {
+    case Form::Default:
+    case Form::None:
+      return 0.0;
+    case Form::Real:
+      return v.real;
+    case Form::Int:
+    case Form::Bool:
+      return static_cast<double>(v.number);
+    case Form::UInt:
+      return static_cast<double>(static_cast<uint64_t>(v.number));
+    default:
+      does_not_fit(m, v, "a float result");
+      return 0.0;
+  }
+}
+
+bool has_value(const Value& v) { return v.form != Form::Default && v.form != Form::None; }
+
+Value own_object(const Member& m) {
+  Value v;
+  v.form = Form::Object;
+  v.object.type_name = m.clr_name;
+  v.object.is_struct = m.is_struct;
+  for (const char* p = m.assignable; p && *p;) {
+    const char* end = std::strchr(p, ';');
+    if (!end) end = p + std::strlen(p);
+    if (end > p) v.object.assignable.emplace_back(p, end);
+    p = *end ? end + 1 : end;
+  }
+  return v;
+}
+
+void wrong_out(const Member& m) { record_fault(where(m) + ": no scripted answer for this out record"); }
+
+// ---- indexers and enumerations ----
+
+void log_indexer(const Member& m, int64_t index, const std::string* element) {
+  if (!arg_logging()) return;
+  std::string line = where(m) + "(" + std::to_string(index);
+  if (element) line += ", " + *element;
+  append_arg_log(line + ")");
+}
+
+void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start, int32_t count, int32_t step) {
+  if (!arg_logging()) return;
+  append_arg_log(where(m) + "(" + generic::describe_record(source) + ", " + std::to_string(start) + ", " +
+                 std::to_string(count) + ", " + std::to_string(step) + ")");
+}
+
+std::string after_write_member(const Member& m) { return std::string(m.name) + ".afterwrite"; }
+
+Value boxed_enum(const char* clr_name, int64_t value) {
+  Value v;
+  v.form = Form::Object;
+  v.object.type_name = clr_name;
+  v.object.is_struct = true;
+  v.object.assignable = {"System.Enum"};
+  v.object.value = value;
+  return v;
+}
+
+void* runtime_type(const char* clr_name) {
+  Object t;
+  t.type_name = "System.RuntimeType";
+  t.text = clr_name;
+  return new_handle(std::move(t));
+}
+
+}  // namespace standin::member
+
+// ---- control API ----
+
+using standin::member::Answer;
+using standin::member::Form;
+using standin::member::scripts;
+
+extern "C" {
+
+void standin_set_script(const char* type, const char* member, const standin_script* script) {
+  if (!type || !member || !script) return;
+  Answer a;
+  auto& v = a.value;
+  switch (script->form) {
+    case STANDIN_SCRIPT_NONE:
+      v.form = Form::None;
+      break;
+    case STANDIN_SCRIPT_INT:
+      v.form = Form::Int;
+      v.number = script->integer;
+      break;
+    case STANDIN_SCRIPT_UINT:
+      v.form = Form::UInt;
+      v.number = script->integer;
+      break;
+    case STANDIN_SCRIPT_BOOL:
+      v.form = Form::Bool;
+      v.number = script->integer != 0;
+      break;
+    case STANDIN_SCRIPT_DOUBLE:
+      v.form = Form::Real;
+      v.real = script->real;
+      break;
+    case STANDIN_SCRIPT_TEXT:
+      v.form = Form::Text;
+      if (script->data) v.text.assign(script->data, static_cast<size_t>(script->size));
+      break;
+    case STANDIN_SCRIPT_BYTES:
+      v.form = Form::Bytes;
+      if (script->data) v.bytes.assign(script->data, script->data + script->size);
+      break;
+    case STANDIN_SCRIPT_OBJECT:
+      v.form = Form::Object;
+      v.object.type_name = script->type_name ? script->type_name : "System.Object";
+      for (int32_t i = 0; i < script->assignable_count; ++i)
+        if (script->assignable && script->assignable[i]) v.object.assignable.emplace_back(script->assignable[i]);
+      v.object.is_struct = script->is_struct != 0;
+      if (script->text) v.object.text = script->text;
+      for (int32_t i = 0; i < script->item_count; ++i) {
+        void* item = script->items ? script->items[i] : nullptr;
+        standin::member::Value child = standin::member::value_of_handle(item);
+        if (child.form == Form::Opaque) continue;  // not live: a ledger fault
+        v.children.push_back(std::move(child));
+      }
+      break;
+    default:
+      v.form = Form::Default;
+      break;
+  }
+  a.out_kind = script->out_kind;
+  if (script->throw_type) {
+    a.throw_after = true;
+    a.exception_type = script->throw_type;
+    a.message = script->throw_message ? script->throw_message : "";
+  }
+  auto& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.answers[{type, member}] = std::move(a);
+}
+
+void standin_clear_script(const char* type, const char* member) {
+  auto& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.answers.erase({type ? type : "", member ? member : ""});
+}
+
+void standin_clear_scripts(void) {
+  auto& s = scripts();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.answers.clear();
+  s.stored.clear();
+}
+
+}  // extern "C"
