@@ -46,7 +46,8 @@ struct Member {
   const char* assignable;  // base class and interface full names of those objects, each ended by ';'
   bool is_struct;          // the type is a value type
   // One letter per C argument: 'o' a record of an object-typed parameter, 'n' the has-value flag of
-  // a nullable parameter, 'b' an out slot of a by-reference parameter (neither logged nor written),
+  // a nullable parameter, 'b' an out slot of a by-reference parameter (not logged; written as the
+  // script of "<member>.out" says),
   // 'r' an out record of the result, '.' any other argument.
   const char* forms;
 };
@@ -184,6 +185,42 @@ void write_out(T out, const Answer& a, const Member& m) {
   }
 }
 
+// The out slots of by-reference parameters, as the script of "<member>.out" gives them: an
+// object's handle goes into both the out slot (or record) and the release slot that follows it.
+struct ByRefOut {
+  bool scripted = false;
+  Answer answer;
+  void* handle = nullptr;  // written to the out slot, awaiting its release slot
+};
+
+template <typename T>
+void write_by_ref(T slot, ByRefOut& b, const Member& m) {
+  if (!b.scripted) return;
+  if constexpr (std::is_same_v<T, PyObjectOutArg*>) {
+    b.handle = make_handle(b.answer.value, m);
+    slot->handle = b.handle;
+    slot->type_key = b.handle ? lookup(b.handle)->type_key : 0;
+  } else if constexpr (std::is_same_v<T, void**>) {
+    if (b.handle != nullptr) {
+      *slot = b.handle;  // the release slot
+      b.handle = nullptr;
+    } else {
+      b.handle = make_handle(b.answer.value, m);
+      *slot = b.handle;
+    }
+  } else if constexpr (std::is_same_v<T, PyObject**>) {
+    *slot = make_object(b.answer.value, m);
+  } else if constexpr (std::is_pointer_v<T> && std::is_arithmetic_v<std::remove_pointer_t<T>>) {
+    using V = std::remove_pointer_t<T>;
+    if constexpr (std::is_floating_point_v<V>)
+      *slot = static_cast<V>(make_real(b.answer.value, m));
+    else
+      *slot = static_cast<V>(make_integer(b.answer.value, m));
+  } else {
+    wrong_out(m);
+  }
+}
+
 template <const Member* M, typename Sig>
 struct Scripted;
 
@@ -241,9 +278,21 @@ struct Scripted<M, R(A...)> {
     return inputs;
   }
 
+  static constexpr bool kByRef = [] {
+    for (const char* f = M->forms; *f != '\0'; ++f)
+      if (*f == 'b') return true;
+    return false;
+  }();
+
   template <size_t... I>
   static void write_outs(const std::tuple<A...>& all, const Answer& a, std::index_sequence<I...>) {
     ((M->forms[I] == 'r' ? write_out(std::get<I>(all), a, *M) : void()), ...);
+    if constexpr (kByRef) {
+      ByRefOut b;
+      b.scripted = find_answer(M->type, (std::string(M->name) + ".out").c_str(), &b.answer) &&
+                   b.answer.value.form != Form::Default;
+      ((M->forms[I] == 'b' ? write_by_ref(std::get<I>(all), b, *M) : void()), ...);
+    }
   }
 
   // A setter keeps its value (none for a nullable without one, or a value the stand-in cannot

@@ -91,6 +91,9 @@ STANDIN_CONTROL_API void standin_clear_arg_log(void);
 //     a null handle; a collection record gets `out_kind` as its kind (0 the declared type, 1 the
 //     run-time type);
 //   nullable results: NONE, no value; any other form, that value.
+// The out slots of by-reference parameters answer the script of "<delegate>.out" (same forms as
+// a result; an OBJECT handle goes into the out slot or record and the release slot after it);
+// unscripted, they stay as the caller set them.
 // `throw_type` (non-null) reports that .NET exception after the answer is written and returned.
 // DEFAULT keeps the default answer: a constructor a new object of the type's .NET full name, a
 // getter what the setter of the same property last stored for the same object (flat: without

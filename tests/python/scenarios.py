@@ -852,25 +852,121 @@ def root_type_fault(fault, names):
 @scenario
 def root_unbound(steps):
     """RESULTS: for each Python expression of `steps`, evaluated in order with g = zorvik.gis in a
-    process whose stand-in lacks the delegates the test named: [its exception chain (with whether
-    each cause is also the context), or null when it succeeded; the call log of the step]; then
-    LEDGER: [live handles, faults]."""
+    process whose stand-in lacks the delegates the test named (if any): [its exception chain (with
+    whether each cause is also the context), or null when it succeeded; the call log of the step;
+    its value if JSON can hold it, else its repr]; then LEDGER: [live handles, faults]."""
     import gc
     import _zorvik_standin as S
     import zorvik.gis as g
     results = []
     for expression in steps:
         S.clear_log()
-        chain = None
+        chain = value = None
         try:
-            eval(expression, {"g": g})
+            value = eval(expression, {"g": g})
         except Exception as e:
             chain = exception_chain(e, True)
             del e
-        results.append([chain, S.call_log()])
+        else:
+            try:
+                json.dumps(value)
+            except (TypeError, ValueError):
+                value = repr(value)
+        results.append([chain, S.call_log(), value])
     report("RESULTS", results)
     gc.collect()
     report("LEDGER", [S.live_handles(), S.faults()])
+
+# ---- class hosts that cannot bind -----------------------------------------------------------
+
+@scenario
+def class_unbound_host(steps):
+    """RESULTS: what each step found, under its key, in a process whose stand-in lacks the
+    delegates the test named (ZORVIK_STANDIN_MISSING) and whose wrapper library logs to
+    ZORVIK_STANDIN_LOG. `steps` ([key, op, args...], run in order; types are named below
+    zorvik.gis):
+
+        ["wrap", type, clr=None, assignable=[]]
+                                            gn_wrap of the type around a new object of .NET
+                                            type clr (default its own), kept under the key
+        ["construct", type, args]           type(*args), kept under the key
+        ["create", type]                    type.__new__(type)
+        ["static", type, member, args]      type.member(*args), arguments as for "call"
+        ["call", key, member, args]         the member of the object kept under key; an
+                                            argument {"made": key} is the object kept there
+        ["script", interop, delegate, clr]  the delegate answers a new object of .NET type clr
+        ["calls", delegate]                 the calls of delegates so named since the step before
+        ["binds", interop]                  [member, code] of each delegate the host asked for so far
+        ["live"]                            the live handles
+
+    A step that raises gives its exception chain (with whether each cause is also the
+    context); a wrap or construct that succeeds gives null, a call [result type name, the
+    result or its status when it is a bool, int, str or cast result, the type name of a cast
+    result's value or null]."""
+    import _zorvik_standin as S
+    import zorvik.gis
+    import zorvik.gis._testtypes as tt
+    made, results = {}, {}
+
+    def type_(name):
+        t = zorvik.gis
+        for part in name.split("."):
+            t = getattr(t, part)
+        return t
+
+    def outcome(r):
+        if hasattr(r, "status"):
+            return [type(r).__name__, r.status, None if r.value is None else type(r.value).__name__]
+        return [type(r).__name__, r if isinstance(r, (bool, int, str)) else None, None]
+
+    def attempt(f, key=None):
+        try:
+            r = f()
+        except BaseException as e:
+            return exception_chain(e, True)
+        if key is not None:
+            made[key] = r
+            return None
+        return outcome(r)
+
+    def arguments(args):
+        def one(a):
+            if isinstance(a, dict):
+                return made[a["made"]]
+            return [one(x) for x in a] if isinstance(a, list) else a
+        return [one(a) for a in args]
+
+    def binds(interop):
+        out = []
+        with open(os.environ["ZORVIK_STANDIN_LOG"]) as log:
+            for line in log:
+                parts = line.split()
+                if parts[:1] == ["create_delegate"] and parts[2] == interop:
+                    out.append([parts[3], int(parts[4])])
+        return out
+
+    ops = {
+        "wrap": lambda key, name, clr=None, assignable=(): attempt(
+            lambda: tt.gn_wrap(type_(name), S.new_object(clr or "Zorvik.Gis." + name, list(assignable))), key),
+        "construct": lambda key, name, args: attempt(lambda: type_(name)(*args), key),
+        "create": lambda key, name: attempt(lambda: type_(name).__new__(type_(name))),
+        "static": lambda key, name, member, args: attempt(lambda: getattr(type_(name), member)(*arguments(args))),
+        "call": lambda key, obj, member, args: attempt(lambda: getattr(made[obj], member)(*arguments(args))),
+        "script": lambda key, interop, delegate, clr: S.script(interop, delegate, object_type=clr),
+        "calls": lambda key, delegate: [x for x in S.call_log() if x.endswith("." + delegate)],
+        "binds": lambda key, interop: binds(interop),
+        "live": lambda key: S.live_handles(),
+    }
+    for key, op, *args in steps:
+        if op != "calls":
+            S.clear_log()
+        results[key] = ops[op](key, *args)
+    made.clear()
+    import gc
+    gc.collect()
+    results["live"] = S.live_handles()
+    results["faults"] = S.faults()
+    report("RESULTS", results)
 
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])
