@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Iterating a .NET list through _IterWrapper, and reading it by len() and indexing, as ratios to
-the same loops over a Python list of the same ints, measured in the same run.
+"""Iterating a .NET ArrayList through the _interop wrappers (_ArrListWrapper, its enumerator an
+_IterWrapper), and reading it by len() and indexing, as ratios to the same loops over a Python
+list of the same ints, measured in the same run.
 
-The .NET side is the stand-in (an ArrayList of boxed ints; each element is built through the write
-callbacks). Its enumerator copies the elements when it is made and releases the copies with itself;
-"next() only" times the loop over an enumerator made beforehand. Usage:
+The .NET side is the benchmark build of the stand-in: a bench ArrayList whose element i is the int
+i, built through the write callbacks as .NET builds an element it hands over; its enumerator
+holds a count and a position. "next() only" times the loop over an enumerator made beforehand.
+Each figure is the median of interleaved rounds, each ratio the median of the rounds' ratios.
+Usage:
 
-    python3 bench/bench_iter.py [--build DIR] [--count N] [--repeat R]
+    python3 bench/bench_iter.py [--build DIR] [--count N] [--rounds R]
 
 DIR defaults to $ZORVIK_BUILD_DIR or <repo>/build (the testing build under DIR/testing is used)."""
 
 import argparse
 import os
+import statistics
 import sys
 import time
 
@@ -25,6 +29,14 @@ def iterate(seq):
     return total
 
 
+def next_only(seq):
+    it = iter(seq)
+    start = time.perf_counter()
+    for _ in it:
+        pass
+    return time.perf_counter() - start
+
+
 def index_all(seq):
     total = 0
     for i in range(len(seq)):
@@ -32,50 +44,42 @@ def index_all(seq):
     return total
 
 
-def next_only(make, repeat):
-    times = []
-    for _ in range(repeat):
-        it = make()
-        start = time.perf_counter()
-        for _ in it:
-            pass
-        times.append(time.perf_counter() - start)
-        del it
-    return min(times)
-
-
-def best(fn, seq, repeat):
-    times = []
-    for _ in range(repeat):
+def timed(fn):
+    def run(seq):
         start = time.perf_counter()
         fn(seq)
-        times.append(time.perf_counter() - start)
-    return min(times)
+        return time.perf_counter() - start
+    return run
+
+
+LOOPS = [("for v in x", timed(iterate)), ("next() only", next_only), ("len() and x[i]", timed(index_all))]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     common.add_build_argument(parser)
     parser.add_argument("--count", type=int, default=1000000)
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--rounds", "--repeat", type=int, default=7)
     args = parser.parse_args()
     tt = common.import_testtypes(os.path.abspath(args.build))
 
     values = list(range(args.count))
-    clr_list = tt.make("arrlist", values)
+    clr_list = tt.bench_list("arrlist", args.count)
     expected = sum(values)
+    assert type(clr_list).__name__ == "_ArrListWrapper" and type(iter(clr_list)).__name__ == "_IterWrapper"
     assert iterate(clr_list) == expected and index_all(clr_list) == expected
 
-    print("%d ints, best of %d runs (%s)" % (args.count, args.repeat, sys.executable))
+    print("%d ints, median of %d interleaved rounds (%s)" % (args.count, args.rounds, sys.executable))
     print("  %-22s %12s %12s %12s %8s" % ("loop", ".NET list", "Python list", "per element", "ratio"))
-    rows = [
-        ("for v in x", best(iterate, clr_list, args.repeat), best(iterate, values, args.repeat)),
-        ("next() only", next_only(lambda: iter(clr_list), args.repeat), next_only(lambda: iter(values), args.repeat)),
-        ("len() and x[i]", best(index_all, clr_list, args.repeat), best(index_all, values, args.repeat)),
-    ]
-    for name, clr, plain in rows:
+    for name, loop in LOOPS:
+        clr, plain = [], []
+        for r in range(args.rounds):
+            pair = (loop(clr_list), loop(values)) if r % 2 == 0 else tuple(reversed((loop(values), loop(clr_list))))
+            clr.append(pair[0])
+            plain.append(pair[1])
         print("  %-22s %10.3f s %10.3f s %9.1f ns %8.1f"
-              % (name, clr, plain, clr / args.count * 1e9, clr / plain))
+              % (name, statistics.median(clr), statistics.median(plain), statistics.median(clr) / args.count * 1e9,
+                 statistics.median(c / p for c, p in zip(clr, plain))))
 
 
 if __name__ == "__main__":

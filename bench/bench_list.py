@@ -2,10 +2,10 @@
 """Reading a generic .NET list (iteration, indexing, slicing) through the module's list wrappers,
 against a Python list and a hand-written C-API sequence over the same .NET list, in the same run.
 
-The .NET side is the stand-in in its benchmark mode (ZORVIK_STANDIN_BENCH=1): the lists' reads
-answer from minimal delegates (no call log, no handle ledger, no locks); element i of an int32 list
-is i, every element of a class-element list is one static handle whose release does nothing, so
-each read still makes a new wrapper that owns a handle. The hand-written peer
+The .NET side is the benchmark build of the stand-in: the lists' reads answer from minimal
+delegates (no call log, no handle ledger, no locks); element i of an int32 list is i, every
+element of a class-element list is one static handle whose release does nothing, so each read
+still makes a new wrapper that owns a handle. The hand-written peer
 (zorvik.gis._testtypes.BenchSeq) calls the same delegates and builds the same results, so the
 binding/peer ratio is the binding's own overhead. Usage:
 
@@ -166,7 +166,7 @@ def main():
     for k in kinds:
         if k not in TYPES:
             parser.error("unknown kind %r (known: %s)" % (k, ", ".join(TYPES)))
-    tt = common.import_testtypes(os.path.abspath(args.build), bench=True)
+    tt = common.import_testtypes(os.path.abspath(args.build))
 
     print("%s" % sys.executable)
     print("blocks kept: sys.getallocatedblocks() growth per element while the results are kept (1.00:")

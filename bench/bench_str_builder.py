@@ -27,7 +27,7 @@ def main():
     parser.add_argument("--number", type=int, default=1000000)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
-    tt = common.import_testtypes(os.path.abspath(args.build), bench=True)
+    tt = common.import_testtypes(os.path.abspath(args.build))
 
     print("str from UTF-16 units, best of %d runs of %d (%s)" % (args.repeat, args.number, sys.executable))
     print("  %-16s %12s %12s %14s" % ("units", "builder", "decoder", "builder/decoder"))

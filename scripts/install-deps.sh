@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (run as root on a fresh machine).
 set -euo pipefail
-packages=(cmake g++ make python3 python3-dev python3.11-dbg python3-pytest python3-pytest-xdist libgtest-dev)
+packages=(cmake g++ make python3 python3-dev python3.11-dbg python3-pytest python3-pytest-xdist libgtest-dev pybind11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -578,6 +578,10 @@ struct PyWrpParams {
 
   // PyArg_ParseTupleAndKeywords over the records; 0 with its error.
   static int parse(PyObject* args, PyObject* kwargs, Records& records) {
+    if constexpr (count == 0) {
+      // Nothing to parse: only arguments given can fail.
+      if (PyTuple_GET_SIZE(args) == 0 && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0)) return 1;
+    }
     return std::apply(
         [&](auto&... r) {
           return std::apply(
@@ -724,7 +728,8 @@ template <size_t N>
 PyObject* fn_run_group(const PyWrpGroupEntry (&entries)[N], PyObject* self, PyObject* args, PyObject* kwargs) {
   PyObject* errors[N];
   for (size_t i = 0; i < N; ++i) {
-    errors[i] = kPyWrpDeferred;
+    // The last overload's message is needed anyway once it fails: no pre-check for it.
+    errors[i] = i + 1 < N ? kPyWrpDeferred : nullptr;
     PyObject* result = entries[i](self, args, kwargs, &errors[i]);
     if (result != nullptr || PyErr_Occurred()) {
       if (errors[i] == kPyWrpDeferred) errors[i] = nullptr;

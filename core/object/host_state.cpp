@@ -4,8 +4,7 @@
 
 namespace zorvik {
 
-bool PyHostState::raise_if_not_valid() const {
-  if (!not_valid) return false;
+bool PyHostState::raise() const {
   PyErr_SetString(PyExc_TypeError, message.c_str());
   if (referenced_not_initialized)
     PyShlErr_ChainFormat(PyExc_TypeError, "one or more refereced type is not initialized");

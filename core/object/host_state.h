@@ -17,7 +17,10 @@ struct PyHostState {
 
   // When not valid: TypeError with the message (chained with TypeError "one or more refereced
   // type is not initialized" for a referenced type) and true. Otherwise false.
-  bool raise_if_not_valid() const;
+  bool raise_if_not_valid() const { return not_valid && raise(); }
+
+ private:
+  bool raise() const;
 };
 
 // Releases a pinned handle through ExchangeHost::free_instance.

@@ -1,20 +1,28 @@
-// Benchmark mode (ZORVIK_STANDIN_BENCH=1 when the library is loaded): the reads of a few generic
-// lists answer from minimal delegates, with no call log, no handle ledger and no locks, so that a
-// benchmark times the module's own work.
+// Benchmark mode (always on in the benchmark build, standin/bench/; in the default build when
+// ZORVIK_STANDIN_BENCH=1 is set as the library is loaded): the delegates the benchmarks call answer
+// from minimal delegates, with no call log, no handle ledger and no locks, so that a benchmark
+// times the module's own work.
 //
-// A bench list is a slot of a static pool that holds its count: element i of an int list is i,
-// every element of a list of handles is the one static element handle, which nothing releases.
-// Enumerators are slots of a second pool and copy the count when they are made. Calls are made
-// with the interpreter lock held, which the pools rely on. A handle from outside the pools goes on
-// to the normal delegate, so any other object behaves as always; the delegates not covered here
-// take a bench handle for an unknown one (a ledger fault and ObjectDisposedException).
+// A bench list is a slot of a static pool that holds its count: element i of an int list is i
+// (of the interop ArrayList: the int i built through the write callbacks), every element of a list
+// of handles is the one static element handle, which nothing releases. Enumerators are slots of a
+// second pool and copy the count when they are made. The class members answer for one static
+// object per type (a Feature, an Extent, a GisException), which nothing releases: the constructors
+// return it, GetValue gives None, XMin reads and Grow(x, y) widens the one stored extent. Calls are
+// made with the interpreter lock held, which the pools rely on. A handle from outside the pools
+// and objects goes on to the normal delegate, so any other object behaves as always; the delegates
+// not covered here take a bench handle for an unknown one (in the default build a ledger fault and
+// ObjectDisposedException; the static objects are stand-in objects, the pool slots are not).
 //
-//   Zorvik.WrpGen.Generic.StandinBench.NewList(int32 count) -> handle  (bench mode only; null with
-//   an exception when no slot is free or the count is negative)
+//   Zorvik.WrpGen.Generic.StandinBench.NewList(int32 count) -> handle  (null with an exception
+//   when no slot is free or the count is negative)
+//   Zorvik.WrpGen.Generic.StandinBench.NewFeature() -> the static Feature
 //
-// Covered: "SqLength", "SqGetItem", "SqGetItemNoCheck" of the lists, "GetEnumerator" and
-// "MoveNext" of their enumerables and enumerators, and "FreeInstance" and "GetTypeName" of the
-// exchange host.
+// Covered: "SqLength", "SqGetItem", "SqGetItemNoCheck" of the generic lists and of the interop
+// ArrayList, "GetEnumerator" and "MoveNext" of their enumerables and enumerators; Feature
+// "call_000_GetValue"; Extent "ctor_000_Extent", "get_XMin", "call_001_Grow"; GisException
+// "ctor_000_GisException"; "EchoString" of the conversion test type (bench/bench_str.py);
+// "FreeInstance" and "GetTypeName" of the exchange host.
 #include "standin/platform/standin_api.h"
 
 #include <cstdint>
@@ -34,16 +42,32 @@ struct BenchEnum {
   int32_t next;
   bool used;
 };
-struct BenchElement {
-  int32_t unused;
+struct ExtentBox {
+  double x_min, y_min, x_max, y_max;
 };
 
 constexpr int kLists = 64;
 constexpr int kEnums = 256;
 BenchList g_lists[kLists];
 BenchEnum g_enums[kEnums];
-BenchElement g_element;
 int g_enum_cursor = 0;
+
+// The static objects are never destroyed: a wrapper may release one while the process exits.
+Object* static_object(const char* type_name) {
+  auto* o = new Object();
+  o->type_name = type_name;
+  o->type_key = type_key_of(o->type_name);
+  return o;
+}
+Object* const g_element = static_object("Zorvik.WrpGen.Generic.StandinBench+Element");
+Object* const g_feature = static_object("Zorvik.Gis.Feature");
+Object* const g_extent = static_object("Zorvik.Gis.Extent");
+Object* const g_gis_exception = static_object("Zorvik.Gis.GisException");
+ExtentBox g_extent_box{0.0, 0.0, 0.0, 0.0};
+
+bool is_static_object(const void* h) {
+  return h == g_element || h == g_feature || h == g_extent || h == g_gis_exception;
+}
 
 constexpr const char* kEnumName = "Zorvik.WrpGen.Generic.StandinBench+Enumerator";
 const uint64_t g_enum_key = type_key_of(kEnumName);
@@ -96,7 +120,15 @@ struct IntForm {
 };
 struct HandleForm {
   using type = void*;
-  static void* at(int32_t) { return &g_element; }
+  static void* at(int32_t) { return g_element; }
+};
+// An element of the interop ArrayList: the Python int i (null with the error set when it fails).
+struct ObjectIntForm {
+  using type = void*;
+  static void* at(int32_t i) {
+    zorvik::CallbackTableSet statics = callbacks().statics;
+    return reinterpret_cast<void* (*)(int32_t)>(statics[1][2])(i);
+  }
 };
 
 // ---- lists ----
@@ -173,10 +205,97 @@ int32_t move_next(void* h, typename Form::type* out) {
   return 0;
 }
 
+// ---- class members ----
+
+constexpr char kFeature[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941";
+constexpr char kExtent[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Extent_FD1D736E";
+constexpr char kGisException[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_GisExcep_59103FE8";
+constexpr char kGetValue[] = "call_000_GetValue";
+constexpr char kGetXMin[] = "get_XMin";
+constexpr char kGrow[] = "call_001_Grow";
+
+// Feature.GetValue(string attribute_name) -> object: None.
+void* get_value(void* h, const zorvik::PyStringArg* name) {
+  if (h != g_feature) [[unlikely]] {
+    auto fn = normal<kFeature, kGetValue, void*(void*, const zorvik::PyStringArg*)>();
+    return fn ? fn(h, name) : nullptr;
+  }
+  return reinterpret_cast<void* (*)()>(callbacks().obj_api[0])();
+}
+
+void* new_extent() { return g_extent; }
+
+double get_x_min(void* h) {
+  if (h != g_extent) [[unlikely]] {
+    auto fn = normal<kExtent, kGetXMin, double(void*)>();
+    return fn ? fn(h) : 0.0;
+  }
+  return g_extent_box.x_min;
+}
+
+// Extent.Grow(double x, double y): widens the extent by x and y on each side.
+void grow(void* h, double x, double y) {
+  if (h != g_extent) [[unlikely]] {
+    if (auto fn = normal<kExtent, kGrow, void(void*, double, double)>()) fn(h, x, y);
+    return;
+  }
+  g_extent_box.x_min -= x;
+  g_extent_box.x_max += x;
+  g_extent_box.y_min -= y;
+  g_extent_box.y_max += y;
+}
+
+void* new_gis_exception() { return g_gis_exception; }
+
+void* new_feature() { return g_feature; }
+
+// ---- conversions ----
+
+// EchoString(string value) -> str: the value's UTF-16 units, in one buffer that stays, through the
+// str builder (None for a null string).
+template <class Unit>
+void copy_units(std::u16string& out, const void* data, int32_t length) {
+  const auto* in = static_cast<const Unit*>(data);
+  if constexpr (sizeof(Unit) < 4) {
+    out.resize(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) out[static_cast<size_t>(i)] = static_cast<char16_t>(in[i]);
+  } else {
+    out.resize(2 * static_cast<size_t>(length));
+    size_t n = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      uint32_t cp = in[i];
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+        cp = 0xDC00 + (cp & 0x3FF);
+      }
+      out[n++] = static_cast<char16_t>(cp);
+    }
+    out.resize(n);
+  }
+}
+
+void* echo_string(const zorvik::PyStringArg* arg) {
+  if (arg->length < 0) return reinterpret_cast<void* (*)()>(callbacks().obj_api[0])();
+  static std::u16string units;
+  try {
+    if (arg->width == 1)
+      copy_units<uint8_t>(units, arg->data, arg->length);
+    else if (arg->width == 2)
+      copy_units<uint16_t>(units, arg->data, arg->length);
+    else
+      copy_units<uint32_t>(units, arg->data, arg->length);
+  } catch (...) {
+    raise_quietly("System.OutOfMemoryException", "Insufficient memory to continue the execution of the program.");
+    return nullptr;
+  }
+  return callbacks().str_builder(units.data(), static_cast<int32_t>(units.size()));
+}
+
 // ---- exchange host ----
 
 void free_instance(void* h) {
-  if (h == &g_element) return;
+  if (is_static_object(h)) return;
   if (is_enum(h)) {
     static_cast<BenchEnum*>(h)->used = false;
     return;
@@ -189,10 +308,10 @@ void free_instance(void* h) {
 }
 
 std::u16string* get_type_name(void* h) {
-  const char* name = is_enum(h)        ? kEnumName
-                     : is_list(h)      ? "Zorvik.WrpGen.Generic.StandinBench+List"
-                     : h == &g_element ? "Zorvik.WrpGen.Generic.StandinBench+Element"
-                                       : nullptr;
+  const char* name = is_enum(h)            ? kEnumName
+                     : is_list(h)          ? "Zorvik.WrpGen.Generic.StandinBench+List"
+                     : is_static_object(h) ? static_cast<const Object*>(h)->type_name.c_str()
+                                           : nullptr;
   if (name) {
     try {
       return make_u16(name);
@@ -257,7 +376,11 @@ BENCH_HASH(19CE0548)  // Zorvik.Gis.VectorLayer
 BENCH_HASH(D2951F4F)  // Zorvik.Gis.Geometries.LineString
 #undef BENCH_HASH
 
-constexpr int kEntries = 3 * 5 + 3;
+constexpr char kArrList[] = "Zorvik.WrpGen.Interop.SiApiArrayList";
+constexpr char kEnumerable[] = "Zorvik.WrpGen.Interop.SiApiEnumerable";
+constexpr char kEnumerator[] = "Zorvik.WrpGen.Interop.SiApiEnumerator";
+
+constexpr int kEntries = 4 * 5 + 3 + 7;
 
 struct Table {
   Entry entries[kEntries];
@@ -266,14 +389,27 @@ struct Table {
     add_hash<kList_A4A29720, kEnumerable_A4A29720, kEnumerator_A4A29720, IntForm>(at);
     add_hash<kList_19CE0548, kEnumerable_19CE0548, kEnumerator_19CE0548, HandleForm>(at);
     add_hash<kList_D2951F4F, kEnumerable_D2951F4F, kEnumerator_D2951F4F, HandleForm>(at);
+    add_hash<kArrList, kEnumerable, kEnumerator, ObjectIntForm>(at);
+    *at++ = {kFeature, kGetValue, reinterpret_cast<void*>(&get_value),
+             normal_slot<kFeature, kGetValue, void*(void*, const zorvik::PyStringArg*)>()};
+    *at++ = {kExtent, "ctor_000_Extent", reinterpret_cast<void*>(&new_extent), nullptr};
+    *at++ = {kExtent, kGetXMin, reinterpret_cast<void*>(&get_x_min), normal_slot<kExtent, kGetXMin, double(void*)>()};
+    *at++ = {kExtent, kGrow, reinterpret_cast<void*>(&grow),
+             normal_slot<kExtent, kGrow, void(void*, double, double)>()};
+    *at++ = {kGisException, "ctor_000_GisException", reinterpret_cast<void*>(&new_gis_exception), nullptr};
+    *at++ = {"Zorvik.WrpGen.Testing.SiApiConversions", "EchoString", reinterpret_cast<void*>(&echo_string), nullptr};
     *at++ = {kExchange, kFreeInstance, reinterpret_cast<void*>(&free_instance),
              normal_slot<kExchange, kFreeInstance, void(void*)>()};
     *at++ = {kExchange, kGetTypeName, reinterpret_cast<void*>(&get_type_name),
              normal_slot<kExchange, kGetTypeName, std::u16string*(void*)>()};
     *at++ = {"Zorvik.WrpGen.Generic.StandinBench", "NewList", reinterpret_cast<void*>(&new_list), nullptr};
+    *at++ = {"Zorvik.WrpGen.Generic.StandinBench", "NewFeature", reinterpret_cast<void*>(&new_feature), nullptr};
   }
 };
 
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+constexpr bool bench_mode() { return true; }
+#else
 bool bench_mode() {
   static const bool on = [] {
     const char* v = std::getenv("ZORVIK_STANDIN_BENCH");
@@ -281,6 +417,7 @@ bool bench_mode() {
   }();
   return on;
 }
+#endif
 
 }  // namespace
 

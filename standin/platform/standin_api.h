@@ -1,5 +1,9 @@
 // Internal API of the stand-in .NET side (the library that stands for the interop assembly).
 // Delegate sources include this header and register their delegates with STANDIN_DELEGATE.
+//
+// ZORVIK_STANDIN_BENCH_BUILD (the benchmark build, standin/bench/): the same sources without the
+// handle ledger, call log, injected faults and locks; a handle is a plain heap Object, released by
+// deleting it, and the minimal delegates of delegates_bench.cpp answer before the registered ones.
 #pragma once
 
 #include <cstddef>
@@ -56,11 +60,20 @@ bool enter(const char* type, const char* member);  // true: an injected exceptio
 // Reports an injected exception for (type, member) without logging a call: for delegates that
 // fail after writing their outputs (member names such as "MoveNext.afterwrite").
 bool injected_throw(const char* type, const char* member);
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+#define STANDIN_ENTER(type, member, ...)  \
+  do {                                    \
+    static_cast<void>(type);              \
+    static_cast<void>(member);            \
+    ::standin::note_failure(__VA_ARGS__); \
+  } while (0)
+#else
 #define STANDIN_ENTER(type, member, ...)                    \
   do {                                                      \
     ::standin::note_failure(__VA_ARGS__);                   \
     if (::standin::enter(type, member)) return __VA_ARGS__; \
   } while (0)
+#endif
 
 // The failure value of the running delegate, as its STANDIN_ENTER gives it, kept per thread so
 // that the guard returns it when a C++ exception ends the delegate.
@@ -162,8 +175,9 @@ struct Registrar {
   static ::standin::Registrar STANDIN_CAT(standin_reg_, __LINE__)(type, member, ::standin::guarded<fn>())
 // The delegate registered for (type, member), or null.
 void* registered_delegate(const char* type, const char* member);
-// Benchmark mode (ZORVIK_STANDIN_BENCH=1 at load, delegates_bench.cpp): the minimal delegate that
-// answers first for (type, member), or null (always null outside benchmark mode).
+// Benchmark mode (always on in the benchmark build; in the default build ZORVIK_STANDIN_BENCH=1 at
+// load, delegates_bench.cpp): the minimal delegate that answers first for (type, member), or null
+// (always null outside benchmark mode).
 void* bench_delegate(const char* type, const char* member);
 
 }  // namespace standin

@@ -1,4 +1,6 @@
 // Stand-in .NET side: object store, handle ledger, delegate registry, call log and injected faults.
+// The benchmark build (ZORVIK_STANDIN_BENCH_BUILD) keeps the store and the registry only: no
+// ledger, call log, injected faults or locks.
 #include "standin/platform/standin_api.h"
 #include "standin/platform/standin_control.h"
 
@@ -65,6 +67,8 @@ std::map<Key, void*>& registry() {
   return *r;
 }
 
+#ifndef ZORVIK_STANDIN_BENCH_BUILD
+
 std::string handle_text(const void* handle) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%p", handle);
@@ -125,6 +129,8 @@ std::string not_live_text(State& s, const char* what, void* handle) {
   return std::string(what) + " of unknown handle " + handle_text(handle);
 }
 
+#endif
+
 }  // namespace
 
 uint64_t type_key_of(const std::string& type_name) {
@@ -135,6 +141,17 @@ uint64_t type_key_of(const std::string& type_name) {
   }
   return h;
 }
+
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+
+void* new_handle(Object obj) {
+  obj.type_key = type_key_of(obj.type_name);
+  return new Object(std::move(obj));
+}
+
+Object* lookup(void* handle) { return static_cast<Object*>(handle); }
+
+#else
 
 void* new_handle(Object obj) {
   obj.type_key = type_key_of(obj.type_name);
@@ -156,6 +173,8 @@ Object* lookup(void* handle) {
   return nullptr;
 }
 
+#endif
+
 Object* require(void* handle) {
   Object* o = lookup(handle);
   if (!o) {
@@ -166,6 +185,19 @@ Object* require(void* handle) {
   }
   return o;
 }
+
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+
+void release(void* handle) {
+  auto* o = static_cast<Object*>(handle);
+  if (!o) return;
+  std::vector<void*> children;
+  children.swap(o->items);
+  delete o;
+  for (void* child : children) release(child);
+}
+
+#else
 
 void release(void* handle) {
   State& s = state();
@@ -194,6 +226,8 @@ void release(void* handle) {
   for (void* child : children) release(child);
 }
 
+#endif
+
 void* clone_handle(const Object& obj) {
   Object copy = obj;
   copy.items.clear();
@@ -203,6 +237,13 @@ void* clone_handle(const Object& obj) {
   }
   return new_handle(std::move(copy));
 }
+
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+
+void mark_disposed(void*) {}
+void record_fault(const std::string&) {}
+
+#else
 
 void mark_disposed(void* handle) {
   State& s = state();
@@ -216,6 +257,8 @@ void record_fault(const std::string& text) {
   fault_locked(s, text);
 }
 
+#endif
+
 bool is_assignable(const Object& obj, const std::string& type_name) {
   if (type_name == obj.type_name || type_name == "System.Object") return true;
   if (obj.is_struct && type_name == "System.ValueType") return true;
@@ -223,6 +266,18 @@ bool is_assignable(const Object& obj, const std::string& type_name) {
     if (name == type_name) return true;
   return false;
 }
+
+#ifdef ZORVIK_STANDIN_BENCH_BUILD
+
+bool enter(const char*, const char*) { return false; }
+bool injected_throw(const char*, const char*) { return false; }
+bool bulk_accepted(const char*, const char*) { return false; }
+int32_t length_bias(const char*) { return 0; }
+bool injected_index_failure(const char*, int64_t) { return false; }
+bool arg_logging() { return false; }
+void append_arg_log(std::string) {}
+
+#else
 
 bool enter(const char* type, const char* member) {
   {
@@ -283,6 +338,8 @@ void append_arg_log(std::string entry) {
   std::lock_guard<std::mutex> lock(s.mu);
   s.arg_log.push_back(std::move(entry));
 }
+
+#endif
 
 Callbacks& callbacks() {
   static Callbacks c;
@@ -463,12 +520,14 @@ STANDIN_EXPORT int32_t standin_resolve_delegate(const char* type, const char* me
   if (!type || !member || !out) return STANDIN_MISSING_METHOD;
   try {
     const standin::Key key{type, member};
+#ifndef ZORVIK_STANDIN_BENCH_BUILD
     {
       auto& s = state();
       std::lock_guard<std::mutex> lock(s.mu);
       auto it = s.missing.find(key);
       if (it != s.missing.end()) return it->second;
     }
+#endif
     if (void* bench = standin::bench_delegate(type, member)) {
       *out = bench;
       return 0;

@@ -449,3 +449,20 @@ def test_static_from_takes_an_ancestors_static_half(full_model):
     r = run(VALIDATE, "--model", str(full_model))
     assert r.returncode == 1
     assert "method IsEquivalent: a method with static_from has instance overloads only" in r.stderr
+
+
+def test_interface_state_covers_its_chain_while_its_query_asks_its_own_host(full_model, tmp_path):
+    style = dict(entry("IFeatureStyle"), state_chain=["Iterable:33BE87A2", "interop:idisposable"])
+    write_root(full_model, [style])
+    out = tmp_path / "out"
+    r = run(GENERATE, "--model", str(full_model), "--out", str(out))
+    assert r.returncode == 0, r.stderr
+    source = re.sub(r"\s+", " ", (out / "generated" / "gis" / "IFeatureStyle.cpp").read_text())
+    state = source[source.index("get_aggregate_host_state() {"):source.index("is_not_valid(std::string& message)")]
+    # the state, which tp_new and every static entry consult, covers what the interface carries
+    assert "&fn_host_is_not_valid<PyHost_cs_E94B8070_IFeatureStyle>, " \
+           "&wrpPygn_bltp_33BE87A2_iterable_is_not_valid, &wrpPye_bltp_idisposable_is_not_valid" in state
+    # the exported query, which derived types chain on, asks the own host alone
+    query = source[source.index("bool wrpPy_bltp_E94B8070_IFeatureStyle_is_not_valid"):]
+    assert query[:query.index("}")].count("is_not_valid") == 2
+    assert "fn_host_is_not_valid<PyHost_cs_E94B8070_IFeatureStyle>(message)" in query

@@ -1,11 +1,17 @@
-// Test-only functions and types of zorvik.gis._testtypes for bench/bench_list.py. They need the
-// stand-in's benchmark mode (ZORVIK_STANDIN_BENCH=1), whose minimal delegates they call.
+// Test-only functions and types of zorvik.gis._testtypes for the benchmarks in bench/. They need
+// the stand-in's benchmark mode (the benchmark build of the stand-in, or ZORVIK_STANDIN_BENCH=1),
+// whose minimal delegates they call.
 //
 //   bench_list(kind, count)   the module's generic list wrapper over a new bench list of `count`
 //                             elements: kind "int32" (_ListWrapper_A4A29720, element i is i),
 //                             "VectorLayer" (_ListWrapper_19CE0548) or "LineString"
-//                             (_ListWrapper_D2951F4F), each read a new wrapper of the element type
-//   bench_seq(kind, count)    a BenchSeq over a new bench list of the same kind
+//                             (_ListWrapper_D2951F4F), each read a new wrapper of the element type;
+//                             kind "arrlist": the _interop ArrListWrapper, element i the int i
+//   bench_seq(kind, count)    a BenchSeq over a new bench list of the same kind (not "arrlist")
+//   bench_feature()           a Feature over the stand-in's static bench Feature
+//   bench_grow_single()       the second overload of Extent.grow, (x, y), as a method of its own
+//                             through the same family templates (a method descriptor of Extent):
+//                             what the group costs beyond one overload of the same signature
 //   bench_str_build(units, n, decoder)   seconds to build (and drop) the str of the UTF-16 `units`
 //                             (bytes, little-endian) n times, through the module's str builder or,
 //                             `decoder` true, through PyUnicode_DecodeUTF16
@@ -22,9 +28,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "abi/clr_records.h"
 #include "core/convert/string_builders.h"
+#include "core/families/class_family.h"
+#include "core/families/generic_host.h"
+#include "core/interop/interop_types.h"
 #include "core/object/object_model.h"
 #include "generated/generic/generic.h"
 #include "generated/geometries/geometries.h"
@@ -74,6 +84,8 @@ Kind* find_kind(const char* name) {
   PyErr_Format(PyExc_ValueError, "unknown bench kind '%s'", name);
   return nullptr;
 }
+
+constexpr char kArrListKind[] = "arrlist";
 
 bool resolve_kind(Kind& k) {
   if (k.resolved) return true;
@@ -294,11 +306,15 @@ PyObject* t_bench_list(PyObject*, PyObject* args) {
   const char* name;
   Py_ssize_t count;
   if (!PyArg_ParseTuple(args, "sn", &name, &count)) return nullptr;
-  Kind* k = find_kind(name);
-  if (k == nullptr) return nullptr;
+  PyTypeObject* type = &wrpPye_tyds_ArrListWrapper;
+  if (std::strcmp(name, kArrListKind) != 0) {
+    Kind* k = find_kind(name);
+    if (k == nullptr) return nullptr;
+    type = k->list_type;
+  }
   void* h = new_bench_list(count);
   if (h == nullptr) return nullptr;
-  return fn_py_clr_type_generic_new(h, k->list_type);
+  return fn_py_clr_type_generic_new(h, type);
 }
 
 PyObject* t_bench_seq(PyObject*, PyObject* args) {
@@ -351,9 +367,37 @@ PyObject* t_bench_str_build(PyObject*, PyObject* args) {
   return PyFloat_FromDouble(elapsed.count());
 }
 
+// ---- class members ----
+
+PyObject* t_bench_feature(PyObject*, PyObject*) {
+  auto fn = testing::support_delegate<void* (*)()>(kBenchType, "NewFeature");
+  if (fn == nullptr) return nullptr;
+  void* h = fn();
+  if (PyErr_Occurred()) return nullptr;
+  return wrpPy_conv_clr_to_py_77C7B26D_Feature(h);
+}
+
+struct GrowSingleDsc {
+  static constexpr const char* interop = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Extent_FD1D736E";
+  static constexpr const char* names[] = {"call_001_Grow"};
+};
+using GrowSingleHost = PyWrpNamedHost<GrowSingleDsc>;
+constexpr const char* kw_grow_single[] = {"x", "y", nullptr};
+using ov_grow_single = PyWrpOverload<GrowSingleHost, GrowSingleHost::slot_of("call_001_Grow"), PyWrpInstance,
+                                     PyWrpRVoid, kw_grow_single, PyWrpPFloat<double, &fn_conv_py_float_to_clr_double>,
+                                     PyWrpPFloat<double, &fn_conv_py_float_to_clr_double>>;
+static_assert(std::is_same_v<ov_grow_single::Sig, void(void*, double, double)>);
+PyMethodDef grow_single_def = {"grow", fn_kw_method(&fn_method<ov_grow_single>), METH_VARARGS | METH_KEYWORDS, nullptr};
+
+PyObject* t_bench_grow_single(PyObject*, PyObject*) {
+  return PyDescr_NewMethod(&wrpPy_tyds_FD833EDD_Extent, &grow_single_def);
+}
+
 testing::MethodRegistrar r1({"bench_list", t_bench_list, METH_VARARGS, nullptr});
 testing::MethodRegistrar r2({"bench_seq", t_bench_seq, METH_VARARGS, nullptr});
 testing::MethodRegistrar r3({"bench_str_build", t_bench_str_build, METH_VARARGS, nullptr});
+testing::MethodRegistrar r4({"bench_feature", t_bench_feature, METH_NOARGS, nullptr});
+testing::MethodRegistrar r5({"bench_grow_single", t_bench_grow_single, METH_NOARGS, nullptr});
 testing::InitRegistrar registrar(add_bench_types);
 
 }  // namespace
