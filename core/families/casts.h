@@ -153,18 +153,22 @@ PyObject* fn_cast_reinterpret_refused(PyObject*, PyObject* value) {
   return nullptr;
 }
 
+// The .NET object behind the argument of _reinterpret_obj; false with TypeError when it has none.
+inline bool fn_reinterpret_source(PyObject* value, void** object) {
+  if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object != nullptr && wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, object))
+    return true;
+  PyErr_Clear();
+  PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+               Py_TYPE(value)->tp_name);
+  return false;
+}
+
 // Class kinds: the .NET object behind `value` seen as this type; a new instance, not a cast result.
 template <typename Host, PyWrpHostStateFn State, PyTypeObject* Type, PyWrpResultConv Conv = nullptr>
 PyObject* fn_cast_reinterpret_obj(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   void* object = nullptr;
-  if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
-      !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &object)) {
-    PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                 Py_TYPE(value)->tp_name);
-    return nullptr;
-  }
+  if (!fn_reinterpret_source(value, &object)) return nullptr;
   // A zero result is a failure only with an error pending; a handle given with an error is released.
   void* out = nullptr;
   Host::get_instance()->btp_reinterpret_obj(object, &out);

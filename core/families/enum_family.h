@@ -155,13 +155,7 @@ template <class Host, PyWrpHostStateFn State, PyObject** Type, class T>
 PyObject* fn_enum_reinterpret_obj(PyObject*, PyObject* value) {
   if (State().raise_if_not_valid()) return nullptr;
   void* object = nullptr;
-  if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object == nullptr ||
-      !wrpPyl_trancaps_py_to_clr_359C4ED8_Object(value, &object)) {
-    PyErr_Clear();
-    PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                 Py_TYPE(value)->tp_name);
-    return nullptr;
-  }
+  if (!fn_reinterpret_source(value, &object)) return nullptr;
   T out{};
   Host::get_instance()->template delegate<Host::slot_of("btp_ReInterpretObj"), int32_t(void*, T*)>()(object, &out);
   if (PyErr_Occurred()) return nullptr;
