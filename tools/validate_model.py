@@ -74,6 +74,7 @@ def check_namespaces(c, m):
                 c.errors.append("%s: interop hash %s also used by %s" % (where, t.interop_hash, seen_interop[t.interop_hash]))
             seen_interop[t.interop_hash] = t.full_name
             if t.minimal:
+                c.check(t.kind != "enum", "%s: an enumeration needs a full entry (its members)" % where)
                 extra = (model_mod.MEMBER_KEYS - model_mod.MINIMAL_MEMBER_KEYS) & set(t.entry)
                 c.check(not extra, "%s: a minimal entry holds %s" % (where, ", ".join(sorted(extra))))
     for full_name in m.duplicate_types:
@@ -565,7 +566,8 @@ def check_methods(c, m, t, where):
         for o in mt.overloads:
             ow = "%s: overload %03d" % (mw, o.index)
             c.check(len(set(o.keywords)) == len(o.keywords), "%s: a keyword repeats" % ow)
-            c.check(not (o.shared and o.static), "%s: a shared overload is an instance overload" % ow)
+            c.check(not (o.shared and o.static and mt.is_mixed),
+                    "%s: a shared overload of a mixed method is an instance overload" % ow)
             for p in o.params:
                 check_member_type(c, m, p.type, "%s: %s" % (ow, p.keyword), True, False)
             if o.result is not None:
@@ -577,8 +579,9 @@ def check_methods(c, m, t, where):
             if not c.check(target in lineage, "%s: inherited %s is not an ancestor" % (mw, decl)):
                 continue
             base_method = next((x for x in target.methods if x.name == mt.name), None)
-            c.check(base_method is not None and base_method.shared_overload(index) is not None,
-                    "%s: %s has no shared overload %03d of %s" % (mw, decl, index, mt.name))
+            shared = base_method.shared_overload(index) if base_method is not None else None
+            if c.check(shared is not None, "%s: %s has no shared overload %03d of %s" % (mw, decl, index, mt.name)):
+                c.check(not shared.static, "%s: inherited shared overload %03d of %s is static" % (mw, index, decl))
         c.check(len(set(mt.inherited)) == len(mt.inherited), "%s: an inherited overload repeats" % mw)
         if mt.static_from is not None:
             c.check(mt.static_from in {a.full_name for a in ancestors(m, t)},

@@ -22,25 +22,39 @@ ITERABLE = "zorvik.gis._wrpgen._interop._IterableWrapper"
 DISPOSABLE = "zorvik.gis._wrpgen._interop._IDisposableWrapper"
 
 # The root's own types in ordinal order of their .NET names: base, and the interfaces both marks
-# list (None: neither mark is set). VectorLayer is still a minimal entry: only its place is checked.
+# list (None: neither mark is set).
 TYPES = {
     "AbstractPath": ("object", None),
+    "AttributesConverterActions": ("object", None),
     "BaseFeatureAttributeCollection": ("object", [ITERABLE]),
+    "ConversionOptions": ("object", None),
+    "DatabaseDriver": ("Driver", None),
+    "DatabaseDriverOptions": ("DriverOptions", None),
+    "Dataset": ("object", [DISPOSABLE]),
+    "Driver": ("object", None),
+    "DriverOptions": ("object", None),
+    "Drivers": ("object", None),
     "DynamicFeature": ("Feature", None),
     "Extent": ("object", None),
     "Feature": ("object", None),
     "FeatureAttribute": ("object", None),
     "FeatureAttributeCollection": ("BaseFeatureAttributeCollection", [ITERABLE]),
     "FeatureStyle": ("object", ["zorvik.gis.IFeatureStyle"]),
+    "FeaturesSequence": ("object", [ITERABLE]),
+    "FileDriver": ("Driver", None),
     "GeoConvert": ("object", None),
     "GisException": ("object", None),
+    "IAttributesConverter": ("object", None),
     "IFeatureStyle": ("object", None),
     "JsonNodeLink": ("NodeLink", None),
     "MultiStreamPath": ("AbstractPath", [DISPOSABLE]),
     "NodeLink": ("object", None),
     "NumericFormat": ("object", None),
     "PrecisionModel": ("object", None),
-    "VectorLayer": None,
+    "RasterDriver": ("Driver", None),
+    "RasterDriverOptions": ("DriverOptions", None),
+    "SavingOptions": ("object", None),
+    "VectorLayer": ("FeaturesSequence", [DISPOSABLE, ITERABLE]),  # sorted, as the snapshot gives them
     "XmlNodeLink": ("NodeLink", None),
 }
 CHECKED = [name for name, info in TYPES.items() if info is not None]
