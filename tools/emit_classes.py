@@ -548,7 +548,7 @@ class ClassSource:
             names=", ".join(U.cstr(n) for n in t.binding_order()), host=t.host, name=U.cstr(t.name),
             state_function=t.state_function, chain=chain,
             query=self.fill(query, validity_query=t.validity_query, state_function=t.state_function, host=t.host),
-            invalidate=t.invalidate, members="\n\n".join(self.members),
+            members="\n\n".join(self.members),
             exports=self.fill("exports", functions="\n\n".join(self.exports)) + "\n" if self.exports else "",
             locals="\n\n".join(self.locals), method_table=table, getset_table=getset_table,
             type_object=t.type_object, tp_name=U.cstr(t.tp_name),
@@ -585,7 +585,7 @@ def emit_enum_source(m, ns, t):
 
 def header_rows(m, t):
     """Declarations of what other sources call of a full type, beyond the minimal set."""
-    rows = [U.fill(HEADER, "invalidate", invalidate=t.invalidate)]
+    rows = []
     for mt, o in t.shared_overloads():
         rows.append(U.fill(HEADER, "shared", name=mt.shared_symbol(o)))
     for mt in t.methods:

@@ -369,10 +369,8 @@ def emit_element_source(m, h):
 # ---- generated/generic/generic_module.cpp ------------------------------------------------------
 
 def emit_module(m):
-    element_types = [t for t in m.wrapped.values() if t.minimal]
     includes = ["core/callbacks/callback_tables.h", "core/families/generic_module.h", "core/interop/interop_types.h",
                 "core/startup/module_init.h", "generated/generic/generic.h"]
-    includes += [U.ns_header(t.namespace) for t in element_types]
     interface_sets = []
     for t in m.types:
         members = [m.common_types[ifc] if ifc in m.common_types else m.type_by_name(ifc).type_object
@@ -380,9 +378,6 @@ def emit_module(m):
         interface_sets.append(dict(position=t.position, members=", ".join("&" + x for x in members)))
     type_rows = [dict(type_object=t.type_object, name=U.cstr(t.name), position=t.position,
                       interface_count=len(t.interfaces), joined="true" if t.joined else "false") for t in m.types]
-    element_rows = U.fill_all(MODULE, "element_row", [dict(type_object=t.type_object,
-                                                           value_type="true" if t.kind == "value_type" else "false")
-                                                      for t in element_types])
     callback_rows = []
     for i, (kind, h) in enumerate(m.callback_table):
         table = pyiter_table_name(h) if kind == "pyiter" else callback_table_name(kind, h)
@@ -391,8 +386,7 @@ def emit_module(m):
         MODULE, header=U.header(SOURCE), module=m.module, includes=U.includes(includes), module_def=MODULE_DEF,
         module_name=U.cstr(m.module), interface_sets=U.fill_all(MODULE, "interface_set", interface_sets),
         type_count=len(m.types), type_rows=U.fill_all(MODULE, "type_row", type_rows),
-        element_rows_size=max(1, len(element_types)), element_rows=element_rows or U.fill(MODULE, "no_element_row"),
-        element_count=len(element_types), all_callbacks=ALL_CALLBACKS, callback_count=len(m.callback_table),
+        all_callbacks=ALL_CALLBACKS, callback_count=len(m.callback_table),
         callback_rows="\n".join(callback_rows), module_init=MODULE_INIT)
 
 

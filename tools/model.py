@@ -570,10 +570,6 @@ class WrappedType:
         return "wrpPy_uafn_%s_get_aggregate_host_state" % self.cid
 
     @property
-    def invalidate(self):
-        return "wrpPy_uafn_%s_invalidate" % self.cid
-
-    @property
     def tp_new(self):
         return "wrpPy_tpsb_%s_tp_new" % self.cid
 

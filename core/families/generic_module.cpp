@@ -14,18 +14,9 @@ PyObject* fail(int code, const char* name) {
 
 }  // namespace
 
-PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* rows, size_t count,
-                                 const GnElementTypeRow* element_types, size_t element_count) {
+PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* rows, size_t count) {
   PyRef module = PyRef::steal(PyModule_Create2(definition, 1013));
   if (!module) return PyShlErr_ModuleInitializationInternalError(init_code::create_module, definition->m_name);
-  for (size_t i = 0; i < element_count; ++i) {
-    PyTypeObject* type = element_types[i].type;
-    if (PyType_Ready(type) < 0) return fail(init_code::ready_type, type->tp_name);
-    const bool marked =
-        element_types[i].value_type ? fn_set_stc_type_host_markattr(type) : fn_set_obj_type_host_markattr(type);
-    if (!marked) return fail(init_code::host_mark, type->tp_name);
-    if (!fn_set_castable_type_markattr(type, Py_None)) return fail(init_code::castable_mark, type->tp_name);
-  }
   for (size_t i = 0; i < count; ++i)
     if (PyType_Ready(rows[i].type) < 0) return fail(init_code::ready_type, rows[i].type->tp_name);
   for (size_t i = 0; i < count; ++i) {

@@ -17,15 +17,8 @@ struct GnModuleRow {
   bool added;  // false while the kind's surfaces are not built yet
 };
 
-// Wrapped element types that no namespace module init readies yet: readied and given the host
-// and castable marks before the generic types.
-struct GnElementTypeRow {
-  PyTypeObject* type;
-  bool value_type;  // host mark Ellipsis
-};
-
 // A new reference to the module, or null with ImportError set.
-PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* rows, size_t count,
-                                 const GnElementTypeRow* element_types, size_t element_count);
+// The element types are namespace types, readied and marked by their module inits before this.
+PyObject* fn_generic_module_init(PyModuleDef* definition, const GnModuleRow* rows, size_t count);
 
 }  // namespace zorvik
