@@ -22,7 +22,7 @@ PyClrObject* as_clr(PyObject* obj) { return reinterpret_cast<PyClrObject*>(obj);
 // stays set; an error reported by the release itself is then written as unraisable.
 void release_unwrapped(void* handle, bool is_struct = false) {
   if (handle == nullptr) return;
-  PyObject* pending = PyShErr_Take();
+  PyObject* pending = PyErr_Occurred() ? PyShErr_Take() : nullptr;
   if (is_struct)
     exchange().free_struct(handle);
   else
@@ -39,11 +39,11 @@ template <typename Release>
 void dealloc_clr(PyObject* self, Release release) {
   void* handle = as_clr(self)->handle;
   if (handle != nullptr) {
-    PyObject* pending = PyShErr_Take();
+    PyObject* pending = PyErr_Occurred() ? PyShErr_Take() : nullptr;  // nothing to keep: the usual case
     release(handle);
     as_clr(self)->handle = nullptr;
     if (PyErr_Occurred()) PyErr_WriteUnraisable(reinterpret_cast<PyObject*>(Py_TYPE(self)));
-    PyShErr_Restore(pending);
+    if (pending != nullptr) PyShErr_Restore(pending);
   }
   Py_TYPE(self)->tp_free(self);
 }

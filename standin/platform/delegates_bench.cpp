@@ -8,7 +8,10 @@
 // of handles is the one static element handle, which nothing releases. Enumerators are slots of a
 // second pool and copy the count when they are made. The class members answer for one static
 // object per type (a Feature, an Extent, a GisException), which nothing releases: the constructors
-// return it, GetValue gives None, XMin reads and Grow(x, y) widens the one stored extent. Calls are
+// return it, GetValue gives None, XMin reads and Grow(x, y) widens the one stored extent. A bench
+// layer is a list slot too: VectorLayer.Open("bench:<count>", driver) takes one (any other path goes
+// to the normal delegate), its Count is the count, and its indexer and enumerators give the static
+// Feature for every index below it. Calls are
 // made with the interpreter lock held, which the pools rely on. A handle from outside the pools
 // and objects goes on to the normal delegate, so any other object behaves as always; the delegates
 // not covered here take a bench handle for an unknown one (in the default build a ledger fault and
@@ -19,7 +22,8 @@
 //   Zorvik.WrpGen.Generic.StandinBench.NewFeature() -> the static Feature
 //
 // Covered: "SqLength", "SqGetItem", "SqGetItemNoCheck" of the generic lists and of the interop
-// ArrayList, "GetEnumerator" and "MoveNext" of their enumerables and enumerators; Feature
+// ArrayList, "GetEnumerator" and "MoveNext" of their enumerables and enumerators and of those of
+// Feature; VectorLayer "call_000_Open", "get_Count", "btp_SqGetItem", "btp_SqGetItemNoCheck"; Feature
 // "call_000_GetValue"; Extent "ctor_000_Extent", "get_XMin", "call_001_Grow"; GisException
 // "ctor_000_GisException"; "EchoString" of the conversion test type (bench/bench_str.py);
 // "FreeInstance" and "GetTypeName" of the exchange host.
@@ -122,6 +126,10 @@ struct HandleForm {
   using type = void*;
   static void* at(int32_t) { return g_element; }
 };
+struct FeatureForm {
+  using type = void*;
+  static void* at(int32_t) { return g_feature; }
+};
 // An element of the interop ArrayList: the Python int i (null with the error set when it fails).
 struct ObjectIntForm {
   using type = void*;
@@ -133,20 +141,20 @@ struct ObjectIntForm {
 
 // ---- lists ----
 
-template <const char* Type>
+template <const char* Type, const char* Member = kLength>
 int32_t sq_length(void* h) {
   if (!is_list(h)) [[unlikely]] {
-    auto fn = normal<Type, kLength, int32_t(void*)>();
+    auto fn = normal<Type, Member, int32_t(void*)>();
     return fn ? fn(h) : -1;
   }
   return static_cast<BenchList*>(h)->count;
 }
 
-template <const char* Type, class Form>
+template <const char* Type, class Form, const char* Member = kGetItem>
 int32_t sq_get_item(void* h, int32_t i, typename Form::type* out) {
   using T = typename Form::type;
   if (!is_list(h)) [[unlikely]] {
-    auto fn = normal<Type, kGetItem, int32_t(void*, int32_t, T*)>();
+    auto fn = normal<Type, Member, int32_t(void*, int32_t, T*)>();
     return fn ? fn(h, i, out) : -1;
   }
   if (i < 0 || i >= static_cast<BenchList*>(h)->count) return 2;
@@ -154,11 +162,11 @@ int32_t sq_get_item(void* h, int32_t i, typename Form::type* out) {
   return 0;
 }
 
-template <const char* Type, class Form>
+template <const char* Type, class Form, const char* Member = kGetItemNoCheck>
 typename Form::type sq_get_item_no_check(void* h, int32_t i) {
   using T = typename Form::type;
   if (!is_list(h)) [[unlikely]] {
-    auto fn = normal<Type, kGetItemNoCheck, T(void*, int32_t)>();
+    auto fn = normal<Type, Member, T(void*, int32_t)>();
     return fn ? fn(h, i) : T{};
   }
   return Form::at(i);
@@ -339,6 +347,45 @@ void* new_list(int32_t count) {
   return nullptr;
 }
 
+// ---- layers ----
+
+constexpr char kVectorLayer[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_VectorLa_19CE0548";
+constexpr char kOpen[] = "call_000_Open";
+constexpr char kGetCount[] = "get_Count";
+constexpr char kLayerGetItem[] = "btp_SqGetItem";
+constexpr char kLayerGetItemNoCheck[] = "btp_SqGetItemNoCheck";
+
+// The count of a path "bench:<decimal count>", or -1 for any other path.
+int64_t bench_layer_count(const zorvik::PyStringArg* path) {
+  constexpr char kPrefix[] = "bench:";
+  constexpr int32_t kPrefixLength = sizeof(kPrefix) - 1;
+  if (path->length <= kPrefixLength || path->length > kPrefixLength + 10) return -1;
+  auto unit = [path](int32_t i) -> uint32_t {
+    if (path->width == 1) return static_cast<const uint8_t*>(path->data)[i];
+    if (path->width == 2) return static_cast<const uint16_t*>(path->data)[i];
+    return static_cast<const uint32_t*>(path->data)[i];
+  };
+  for (int32_t i = 0; i < kPrefixLength; ++i)
+    if (unit(i) != static_cast<uint8_t>(kPrefix[i])) return -1;
+  int64_t count = 0;
+  for (int32_t i = kPrefixLength; i < path->length; ++i) {
+    const uint32_t u = unit(i);
+    if (u < '0' || u > '9') return -1;
+    count = count * 10 + (u - '0');
+  }
+  return count <= INT32_MAX ? count : -1;
+}
+
+// VectorLayer.Open(string path, FileDriver driver): a bench layer of the path's count.
+void* open_layer(const zorvik::PyStringArg* path, void* driver) {
+  const int64_t count = bench_layer_count(path);
+  if (count < 0) [[unlikely]] {
+    auto fn = normal<kVectorLayer, kOpen, void*(const zorvik::PyStringArg*, void*)>();
+    return fn ? fn(path, driver) : nullptr;
+  }
+  return new_list(static_cast<int32_t>(count));
+}
+
 // ---- the table ----
 
 struct Entry {
@@ -374,13 +421,14 @@ void add_hash(Entry*& at) {
 BENCH_HASH(A4A29720)  // int32
 BENCH_HASH(19CE0548)  // Zorvik.Gis.VectorLayer
 BENCH_HASH(D2951F4F)  // Zorvik.Gis.Geometries.LineString
+BENCH_HASH(77F1A941)  // Zorvik.Gis.Feature (the enumerable and enumerator of a layer)
 #undef BENCH_HASH
 
 constexpr char kArrList[] = "Zorvik.WrpGen.Interop.SiApiArrayList";
 constexpr char kEnumerable[] = "Zorvik.WrpGen.Interop.SiApiEnumerable";
 constexpr char kEnumerator[] = "Zorvik.WrpGen.Interop.SiApiEnumerator";
 
-constexpr int kEntries = 4 * 5 + 3 + 7;
+constexpr int kEntries = 4 * 5 + 3 + 7 + 2 + 4;
 
 struct Table {
   Entry entries[kEntries];
@@ -390,6 +438,20 @@ struct Table {
     add_hash<kList_19CE0548, kEnumerable_19CE0548, kEnumerator_19CE0548, HandleForm>(at);
     add_hash<kList_D2951F4F, kEnumerable_D2951F4F, kEnumerator_D2951F4F, HandleForm>(at);
     add_hash<kArrList, kEnumerable, kEnumerator, ObjectIntForm>(at);
+    *at++ = {kEnumerable_77F1A941, kGetEnumerator, reinterpret_cast<void*>(&get_enumerator<kEnumerable_77F1A941>),
+             normal_slot<kEnumerable_77F1A941, kGetEnumerator, int32_t(void*, zorvik::PyObjectOutArg*)>()};
+    *at++ = {kEnumerator_77F1A941, kMoveNext, reinterpret_cast<void*>(&move_next<kEnumerator_77F1A941, FeatureForm>),
+             normal_slot<kEnumerator_77F1A941, kMoveNext, int32_t(void*, void**)>()};
+    *at++ = {kVectorLayer, kOpen, reinterpret_cast<void*>(&open_layer),
+             normal_slot<kVectorLayer, kOpen, void*(const zorvik::PyStringArg*, void*)>()};
+    *at++ = {kVectorLayer, kGetCount, reinterpret_cast<void*>(&sq_length<kVectorLayer, kGetCount>),
+             normal_slot<kVectorLayer, kGetCount, int32_t(void*)>()};
+    *at++ = {kVectorLayer, kLayerGetItem,
+             reinterpret_cast<void*>(&sq_get_item<kVectorLayer, FeatureForm, kLayerGetItem>),
+             normal_slot<kVectorLayer, kLayerGetItem, int32_t(void*, int32_t, void**)>()};
+    *at++ = {kVectorLayer, kLayerGetItemNoCheck,
+             reinterpret_cast<void*>(&sq_get_item_no_check<kVectorLayer, FeatureForm, kLayerGetItemNoCheck>),
+             normal_slot<kVectorLayer, kLayerGetItemNoCheck, void*(void*, int32_t)>()};
     *at++ = {kFeature, kGetValue, reinterpret_cast<void*>(&get_value),
              normal_slot<kFeature, kGetValue, void*(void*, const zorvik::PyStringArg*)>()};
     *at++ = {kExtent, "ctor_000_Extent", reinterpret_cast<void*>(&new_extent), nullptr};
