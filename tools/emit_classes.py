@@ -46,6 +46,11 @@ CAPSULE_CONVERTERS = {"FileAccess": ("int32_t", "wrpPyl_convcaps_py_to_clr_8B64A
 COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "ICol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "IRoList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps"}
+GENERIC_METHOD_FLAGS = emit_generic.METHOD_FLAGS
+# PySequenceMethods and PyMappingMethods fields in declaration order (designated initialisers).
+SEQUENCE_FIELDS = ("sq_length", "sq_concat", "sq_repeat", "sq_item", "sq_ass_item", "sq_contains",
+                   "sq_inplace_concat", "sq_inplace_repeat")
+MAPPING_FIELDS = ("mp_length", "mp_subscript", "mp_ass_subscript")
 METHOD_FLAGS = {3: "METH_VARARGS | METH_KEYWORDS", 4: "METH_NOARGS", 35: "METH_VARARGS | METH_KEYWORDS | METH_STATIC",
                 36: "METH_NOARGS | METH_STATIC"}
 
@@ -335,7 +340,11 @@ class ClassSource:
             flags = (3 if keywords else 4) | (32 if static else 0)
         if symbol is None:
             return function, flags, keywords
-        self.locals.append(self.fill("method", name=symbol, function=function))
+        if mt.shared_member:
+            block = "shared_method" if keywords else "shared_method_noargs"
+            self.exports.append(self.fill(block, name=symbol, function=function))
+        else:
+            self.locals.append(self.fill("method", name=symbol, function=function))
         return symbol, flags, keywords
 
     def method(self, mt):
@@ -376,6 +385,20 @@ class ClassSource:
         self.mixed_rows.append(self.fill("static_member", name=U.cstr(mt.python_name), field="nullptr",
                                          static_def="&" + static_def, instance_def="&" + inst_def))
 
+    def carried(self, owner):
+        """A member another interface declares: its entry, declared in that namespace's header."""
+        self.refs.add(U.ns_header(owner.namespace))
+
+    def read_only_list_rows(self):
+        """The read-only list methods that open the table: the generic functions of the element."""
+        h = self.t.read_only_list
+        if h is None:
+            return []
+        self.refs.add(GENERIC)
+        return [self.fill("method_row", name=U.cstr(name), function=emit_generic.export_name(h, fragment, name),
+                          flags=GENERIC_METHOD_FLAGS[flags])
+                for name, flags, fragment in self.m.kinds["IRoList"].methods]
+
     def method_table(self):
         t = self.t
         rows = []
@@ -385,9 +408,13 @@ class ClassSource:
                                   flags="METH_NOARGS"))
             rows.append(self.fill("method_row", name=U.cstr("__exit__"), function="wrpPye_bltp_idisposable_exit",
                                   flags="METH_VARARGS"))
-        for mt in t.methods:
-            if not mt.is_mixed:
+        rows += self.read_only_list_rows()
+        for owner, mt in t.table_members()[0]:
+            if owner is t:
                 rows.append(self.method(mt))
+            else:
+                self.carried(owner)
+                rows.append(self.method_row(mt.python_name, mt.symbol, mt.flags, mt.flags & model_mod.FLAGS_ARGS != 0))
         rows.append("kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod")
         casts = "%s<%s, %s, &%s%s>" % (CASTS[t.kind], t.host, self.state, t.type_object,
                                        ", &" + t.result_converter if t.kind in ("class", "value_type")
@@ -399,12 +426,23 @@ class ClassSource:
     def getset(self):
         t = self.t
         rows = []
-        for p in t.properties:
+        if t.read_only_list is not None:
+            self.refs.add(GENERIC)
+            length = emit_generic.export_name(t.read_only_list, self.m.kinds["IRoList"].length, "length")
+            rows.append(self.fill("getset_row", name=U.cstr("length"), getter=length, setter="nullptr"))
+        for owner, p in t.table_members()[1]:
+            if owner is not t:
+                self.carried(owner)
+                rows.append(self.fill("getset_row", name=U.cstr(p.python_name), getter=p.getter, setter="nullptr"))
+                continue
             getter_alias = "pg_" + p.python_name
             self.member(self.fill("getter", alias=getter_alias, host=t.host, slot=U.cstr("get_" + p.name),
                                   result=self.traits.result(p.type)),
                         self.check(getter_alias, "get_" + p.name))
-            self.locals.append(self.fill("accessor", name=p.getter, function="&%s::get" % getter_alias))
+            if p.shared_member:
+                self.exports.append(self.fill("shared_getter", name=p.getter, alias=getter_alias))
+            else:
+                self.locals.append(self.fill("accessor", name=p.getter, function="&%s::get" % getter_alias))
             setter = "nullptr"
             if p.settable:
                 setter_alias = "ps_" + p.python_name
@@ -435,9 +473,11 @@ class ClassSource:
     # ---- indexer ----
 
     def indexer(self):
-        """The sequence and mapping spec fields (empty without an indexer)."""
+        """The sequence and mapping spec fields (empty without an indexer or read-only list)."""
         t = self.t
         ix = t.indexer
+        if t.read_only_list is not None:
+            return self.read_only_list_tables()
         if ix is None:
             return ""
         if ix.slots_of is not None:
@@ -448,7 +488,7 @@ class ClassSource:
         e = ix.element
         w = e.wrapped(self.m)
         if ix.assigns == "sizable":
-            refuse(t, "a sizable indexer")
+            refuse(t, "a sizable indexer without the read-only list it sizes by")
         if not ix.reads:
             refuse(t, "an indexer that assigns without reading")
         if e.text == "double" and ix.assigns is None:
@@ -483,6 +523,57 @@ class ClassSource:
             text = self.fill(block, name=t.indexer_slot(member, exported), alias=alias)
             (self.exports if exported else self.locals).append(text)
         return self.indexer_tables(t, exported, ix.assigns is not None)
+
+    def sizable_slots(self):
+        """(sq_ass_item, mp_ass_subscript) of a point sequence: its own sizable indexer's slots, or
+        those of the type it takes them from; None for a read-only one."""
+        t = self.t
+        ix = t.indexer
+        if ix is None:
+            return None
+        if ix.slots_of is not None:
+            owner = self.m.wrapped[ix.slots_of]
+            self.refs.add(U.ns_header(owner.namespace))
+            return owner.indexer_slot("sq_ssitem", True), owner.indexer_slot("mp_ssubscript_sizable", True)
+        w = ix.element.wrapped(self.m)
+        if ix.assigns != "sizable" or ix.reads or w is None or w.kind != "interface":
+            refuse(t, "a point sequence whose indexer is not a sizable one of interface elements")
+        self.refs.add("core/families/unbounded_indexer.h")
+        self.refs.add(U.ns_header(w.namespace))
+        alias, element_alias = "idx_" + t.cid, "idx_element_" + t.cid
+        lines = [self.fill("indexer_element", alias=element_alias, element="PyWrpIdxRecord<&%s>" % w.arg_converter),
+                 self.fill("sizable_indexer", alias=alias, host=t.host, element=element_alias)]
+        checks = [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
+                  ("SetItemsSig", "btp_MpSetItemsSizable")]
+        lines += [self.check(alias, delegate, member) for member, delegate in checks]
+        self.member(*lines)
+        exported = self.m.slots_reused(t)
+        names = []
+        for member, function in (("sq_ssitem", "sq_ass_item"), ("mp_ssubscript_sizable", "mp_ass_subscript")):
+            name = t.indexer_slot(member, exported)
+            (self.exports if exported else self.locals).append(self.fill("slot_" + function, name=name, alias=alias))
+            names.append(name)
+        return tuple(names)
+
+    def read_only_list_tables(self):
+        """The slots of a read-only list (the generic functions of its element), with the
+        assignment slots of a sizable indexer."""
+        t = self.t
+        h = t.read_only_list
+        kind = self.m.kinds["IRoList"]
+        self.refs.add(GENERIC)
+        sequence = {slot: emit_generic.export_name(h, f, model_mod.SLOT_FUNCTIONS[slot])
+                    for slot, f in kind.sequence.items()}
+        mapping = {slot: emit_generic.export_name(h, f, model_mod.SLOT_FUNCTIONS[slot])
+                   for slot, f in kind.mapping.items()}
+        assigning = self.sizable_slots()
+        if assigning is not None:
+            sequence["sq_ass_item"], mapping["mp_ass_subscript"] = assigning
+        self.locals.append(self.fill("sequence_fields", name=t.sequence_table, fields=", ".join(
+            ".%s = %s" % (f, sequence[f]) for f in SEQUENCE_FIELDS if f in sequence)))
+        self.locals.append(self.fill("mapping_fields", name=t.mapping_table, fields=", ".join(
+            ".%s = %s" % (f, mapping[f]) for f in MAPPING_FIELDS if f in mapping)))
+        return self.fill("spec_indexer", sequence=t.sequence_table, mapping=t.mapping_table)
 
     def indexer_tables(self, owner, exported, assigns):
         t = self.t
@@ -591,7 +682,18 @@ def header_rows(m, t):
     for mt in t.methods:
         if mt.is_mixed and mt.static_from is None:
             rows.append(U.fill(HEADER, "static_half", name="wrpPy_htfn_%s_000_%s" % (t.cid, mt.python_name)))
-    if t.indexer is not None and t.indexer.slots_of is None and m.slots_reused(t):
+    for mt in t.methods:
+        if mt.shared_member:
+            block = "shared_method" if mt.flags & model_mod.FLAGS_ARGS else "shared_method_noargs"
+            rows.append(U.fill(HEADER, block, name=mt.symbol))
+    for p in t.properties:
+        if p.shared_member:
+            rows.append(U.fill(HEADER, "shared_getter", name=p.getter))
+    sizable = t.indexer is not None and t.indexer.assigns == "sizable"
+    if sizable and m.slots_reused(t):
+        rows.append(U.fill(HEADER, "slot_ass_item", name=t.indexer_slot("sq_ssitem", True)))
+        rows.append(U.fill(HEADER, "slot_ass_subscript", name=t.indexer_slot("mp_ssubscript_sizable", True)))
+    elif t.indexer is not None and t.indexer.slots_of is None and m.slots_reused(t):
         rows.append(U.fill(HEADER, "slot_item", name=t.indexer_slot("sq_item", True)))
         rows.append(U.fill(HEADER, "slot_subscript", name=t.indexer_slot("mp_subscript_infinite", True)))
         if t.indexer.assigns is not None:

@@ -49,7 +49,7 @@ IDENTITY_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal"}
 # Keys of full entries (model/README.md); a minimal entry holds none of them but base and marks.
 MEMBER_KEYS = {"python_name", "base", "marks", "state_chain", "converters", "constructors", "methods", "properties",
                "static_fields", "indexer", "enum_members", "flags", "underlying", "binding_order", "iterable",
-               "disposable"}
+               "disposable", "read_only_list"}
 MINIMAL_MEMBER_KEYS = {"base", "marks"}
 TYPE_KEYS = IDENTITY_KEYS | MEMBER_KEYS
 WRAPPER_KINDS = ("class", "value_type", "interface", "static_class")
@@ -282,6 +282,12 @@ class Method:
             o.shared_index = k
         if not self.overloads and not self.inherited:
             raise ModelError("%s: neither overloads nor inherited ones" % where)
+        self.carriers = []  # the other interface types whose tables carry this member
+
+    @property
+    def shared_member(self):
+        """An interface member that other interface types carry: one exported entry for all."""
+        return self.owner.kind == "interface" and bool(self.carriers)
 
     @property
     def is_group(self):
@@ -307,7 +313,10 @@ class Method:
 
     @property
     def symbol(self):
-        """The function of the method-table entry."""
+        """The function of the method-table entry: for a shared interface member the exported
+        wrpPy_hgfn_ (group) or wrpPy_htfn_ (single method)."""
+        if self.shared_member:
+            return "wrpPy_%s_%s_000_%s" % ("hgfn" if self.is_group else "htfn", self.owner.cid, self.python_name)
         if self.is_group:
             return "wrpPy_mgfn_%s_000_%s" % (self.owner.cid, self.python_name)
         return "wrpPy_mtfn_%s_%03d_%s" % (self.owner.cid, self.overloads[0].index, self.python_name)
@@ -337,9 +346,17 @@ class Property:
         self.python_name = entry.get("python_name") or naming.snake_case(self.name)
         self.type = MemberType(_require(entry, "type", where), where)
         self.settable = _flag(entry, "set", where)
+        self.carriers = []  # the other interface types whose tables carry this property
+
+    @property
+    def shared_member(self):
+        return self.owner.kind == "interface" and bool(self.carriers)
 
     @property
     def getter(self):
+        """The getter: for a property other interface types carry, the exported wrpPy_phfn_."""
+        if self.shared_member:
+            return "wrpPy_phfn_%s_000_get_%s" % (self.owner.cid, self.python_name)
         return "wrpPy_pafn_%s_000_get_%s" % (self.owner.cid, self.python_name)
 
     @property
@@ -418,10 +435,13 @@ class Indexer:
             else:
                 out.append(Delegate("btp_SqGetItemNoCheck", ret, ["void*", "int32_t"]))
         if self.assigns is not None:
+            # A sizable indexer's unchecked write returns a status nobody reads, and its bulk
+            # write also gets the target's current length.
+            sizable = self.assigns == "sizable"
             out.append(Delegate("btp_SqSetItem", "int32_t", ["void*", "int32_t"] + element))
-            out.append(Delegate("btp_SqSetItemNoChek", "void", ["void*", "int32_t"] + element))
+            out.append(Delegate("btp_SqSetItemNoChek", "int32_t" if sizable else "void", ["void*", "int32_t"] + element))
             out.append(Delegate(self.ASSIGNS[self.assigns], "int32_t",
-                                ["void*", "VariantArg*", "int32_t", "int32_t", "int32_t"]))
+                                ["void*", "VariantArg*"] + ["int32_t"] * (4 if sizable else 3)))
         return out
 
 
@@ -479,6 +499,9 @@ class WrappedType:
         self.properties = [Property(self, e, where) for e in _list(entry, "properties", where)]
         self.static_fields = [StaticField(self, e, where) for e in _list(entry, "static_fields", where)]
         self.indexer = Indexer(entry["indexer"], where) if entry.get("indexer") is not None else None
+        self.read_only_list = entry.get("read_only_list")
+        if self.read_only_list is not None and not naming.is_hash(self.read_only_list):
+            raise ModelError("%s: read_only_list %r is no element hash" % (where, self.read_only_list))
         self.enum_members = []
         for row in _list(entry, "enum_members", where):
             if not (isinstance(row, list) and len(row) == 2 and isinstance(row[0], str) and isinstance(row[1], int)
@@ -680,12 +703,53 @@ class WrappedType:
             return list(self.entry["binding_order"])
         return [d.name for d in self.delegates()]
 
+    def interface_owners(self):
+        """An interface type's own type, then the interface types of its list (marks), in order."""
+        owners = [self]
+        if self.kind == "interface":
+            for name in self.additional:
+                w = self.model.wrapped.get(name)
+                if w is not None and w.kind == "interface" and w is not self:
+                    owners.append(w)
+        return owners
+
+    def table_members(self):
+        """(methods, properties) of the type's tables after the read-only list entries, each a list
+        of (declaring type, member): a class its own members; an interface its own, then those of
+        the interfaces of its list in order, each name once (a redeclaration hides what it
+        redeclares), methods as groups first, then single methods. Mixed methods are left out."""
+        taken = {x.python_name for x in self.methods + self.properties}
+        groups, singles, props = [], [], []
+        for owner in self.interface_owners():
+            own = owner is self
+            for mt in owner.methods:
+                if (own or mt.python_name not in taken) and not mt.is_mixed:
+                    taken.add(mt.python_name)
+                    (groups if mt.is_group else singles).append((owner, mt))
+            for p in owner.properties:
+                if own or p.python_name not in taken:
+                    taken.add(p.python_name)
+                    props.append((owner, p))
+        return groups + singles, props
+
+    def read_only_list_methods(self):
+        """Python names of the read-only list methods that open the method table."""
+        if self.read_only_list is None:
+            return []
+        return [name for name, _, _ in self.model.kinds["IRoList"].methods]
+
     def method_table_names(self):
         """Python names of the method table in order: __enter__ and __exit__ of a context manager,
-        the groups, the single methods, get_type and the six casts."""
+        the read-only list methods, the groups, the single methods, get_type and the six casts."""
         names = ["__enter__", "__exit__"] if self.disposable else []
-        names += [mt.python_name for mt in self.methods if not mt.is_mixed]
+        names += self.read_only_list_methods()
+        names += [mt.python_name for _, mt in self.table_members()[0]]
         return names + ["get_type"] + list(CAST_METHODS)
+
+    def getset_names(self):
+        """Python names of the getset table in order (`length` first for a read-only list)."""
+        names = ["length"] if self.read_only_list is not None else []
+        return names + [p.python_name for _, p in self.table_members()[1]]
 
 
 # Cast members at the end of every method table (kPyWrpGenericCastOrder).
@@ -1030,6 +1094,12 @@ class Model:
                     self.duplicate_types.append(t.full_name)
                 self.wrapped[t.full_name] = t
                 t.model = self
+        for t in self.wrapped.values():
+            if t.kind == "interface" and not t.minimal:
+                methods, props = t.table_members()
+                for owner, member in methods + props:
+                    if owner is not t:
+                        member.carriers.append(t)
         g = load_json(os.path.join(model_dir, GENERIC_FILE))
         self.generic = g
         self.module = g["module"]

@@ -546,6 +546,13 @@ def check_chain(c, m, t, where):
         need.append(("Iterable:" + t.iterable, "the host of its __iter__"))
     if t.disposable:
         need.append(("interop:idisposable", "a context manager"))
+    if t.read_only_list is not None:
+        for kind in ("IRoList", "IRoCol", "Iterable"):
+            need.append(("%s:%s" % (kind, t.read_only_list), "the hosts of its read-only list"))
+    if t.kind == "interface":
+        methods, props = t.table_members()
+        for owner in {id(o): o for o, _ in methods + props if o is not t}.values():
+            need.append((owner.full_name, "the declaring interface of members it carries"))
     for link, why in need:
         c.check(link in chain, "%s: state chain lacks %s (%s)" % (where, link, why))
 
@@ -597,7 +604,7 @@ def check_methods(c, m, t, where):
 def check_python_names(c, t, where):
     """Every name of the type's dict once: the method table, the getset table, the static fields."""
     names = t.method_table_names() + [mt.python_name for mt in t.methods if mt.is_mixed]
-    names += [p.python_name for p in t.properties] + [f.python_name for f in t.static_fields]
+    names += t.getset_names() + [f.python_name for f in t.static_fields]
     repeated = sorted({n for n in names if names.count(n) > 1})
     c.check(not repeated, "%s: Python names repeat: %s" % (where, ", ".join(repeated)))
     for n in names:
@@ -634,6 +641,17 @@ def check_wrapper(c, m, t, where):
     if t.kind == "interface":
         for key in ("constructors", "base", "disposable"):
             c.check(key not in t.entry, "%s: an interface holds %s" % (where, key))
+        for p in t.properties:
+            c.check(not p.settable, "%s: interface property %s has a setter" % (where, p.name))
+        for mt in t.methods:
+            c.check(not mt.inherited and not mt.is_static and mt.static_from is None and
+                    not any(o.shared for o in mt.overloads),
+                    "%s: interface method %s is a plain instance method" % (where, mt.name))
+    if t.read_only_list is not None:
+        h = t.read_only_list
+        c.check(h in m.exports["irolist"] and m.host("IRoList", h) is not None,
+                "%s: read-only list %s has no exported read-only list functions" % (where, h))
+        c.check(t.iterable == h, "%s: a read-only list of %s iterates %s" % (where, h, t.iterable))
     c.check(len(set(t.converters)) == len(t.converters), "%s: a converter repeats" % where)
     if t.disposable:
         c.check("_IDisposableWrapper" in t.additional, "%s: a context manager without the _IDisposableWrapper mark"
@@ -656,9 +674,14 @@ def check_wrapper(c, m, t, where):
     ix = t.indexer
     if ix is not None and ix.slots_of is not None:
         owner = m.wrapped.get(ix.slots_of)
-        if c.check(owner in ancestors(m, t), "%s: indexer slots of %s, which is no ancestor" % (where, ix.slots_of)):
+        # A class takes the slots of an ancestor; an interface those of an interface of its list.
+        lineage = ancestors(m, t) if t.kind != "interface" else t.interface_owners()[1:]
+        if c.check(owner in lineage, "%s: indexer slots of %s, which is no ancestor" % (where, ix.slots_of)):
             c.check(owner.indexer is not None and owner.indexer.slots_of is None,
                     "%s: %s has no indexer slots of its own" % (where, ix.slots_of))
+            sizable = owner.indexer is not None and owner.indexer.assigns == "sizable"
+            c.check(sizable == (t.read_only_list is not None),
+                    "%s: the slots of a sizable indexer go with a read-only list" % where)
     elif ix is not None:
         e = ix.element
         w = e.wrapped(m)
@@ -666,6 +689,9 @@ def check_wrapper(c, m, t, where):
                 "%s: indexer element %s is no class, interface or double" % (where, e.text))
         if w is not None and ix.assigns is not None:
             c.check(w.has_arg_converter, "%s: indexer element %s has no argument converter" % (where, e.text))
+        if ix.assigns == "sizable":
+            c.check(t.read_only_list is not None and not ix.reads and w is not None and w.kind == "interface",
+                    "%s: a sizable indexer assigns interface elements of a read-only list" % where)
     check_python_names(c, t, where)
 
 
@@ -720,6 +746,14 @@ def check_binding_examples(c, m):
         except model_mod.ModelError:
             continue
         c.check(got == expected, "%s: binding order %s, expected %s" % (full_name, got, expected))
+    # The sizes of the method and getset tables the Parts state (read-only list entries, carried
+    # interface members, get_type and the casts included).
+    for full_name, (methods, props) in examples.get("table_counts", {}).items():
+        t = m.wrapped.get(full_name)
+        if t is None or t.minimal:
+            continue
+        c.count("%s method table" % full_name, len(t.method_table_names()), methods)
+        c.count("%s getset table" % full_name, len(t.getset_names()), props)
 
 
 def validate(m, counts):

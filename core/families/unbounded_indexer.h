@@ -135,9 +135,36 @@ struct PyWrpIdxClass : PyWrpIdxClassRead<Result> {
     idx_detail::delegate<Host, Host::slot_of("btp_SqSetItemNoChek"), SetItemNoCheckSig>()(h, i, v);
   }
   template <class Host>
-  static int32_t set_items(void* h, VariantArg* source, int32_t start, int32_t n, int32_t step) {
+  static int32_t set_items(void* h, VariantArg* source, int32_t start, int32_t n, int32_t step, int32_t) {
     return idx_detail::delegate<Host, Host::slot_of("btp_MpSetItemsInfinite"), SetItemsSig>()(h, source, start, n,
                                                                                               step);
+  }
+};
+
+// Elements passed as the record of an interface argument converter, for the assignment side of a
+// sizable indexer (whose reads are the generic read-only list's): the unchecked write's status is
+// not read, the bulk write also gets the target's current length.
+template <int (*Convert)(PyObject*, void*)>
+struct PyWrpIdxRecord {
+  using Arg = VariantArg;
+  using SetItemSig = int32_t(void*, int32_t, VariantArg*);
+  using SetItemNoCheckSig = int32_t(void*, int32_t, VariantArg*);
+  using SetItemsSig = int32_t(void*, VariantArg*, int32_t, int32_t, int32_t, int32_t);
+  static constexpr bool kAssigns = true;
+
+  static int convert(PyObject* obj, void* target) { return Convert(obj, target); }
+  template <class Host>
+  static int32_t set(void* h, int32_t i, Arg v) {
+    return idx_detail::delegate<Host, Host::slot_of("btp_SqSetItem"), SetItemSig>()(h, i, &v);
+  }
+  template <class Host>
+  static void set_no_check(void* h, int32_t i, Arg v) {
+    idx_detail::delegate<Host, Host::slot_of("btp_SqSetItemNoChek"), SetItemNoCheckSig>()(h, i, &v);
+  }
+  template <class Host>
+  static int32_t set_items(void* h, VariantArg* source, int32_t start, int32_t n, int32_t step, int32_t length) {
+    return idx_detail::delegate<Host, Host::slot_of("btp_MpSetItemsSizable"), SetItemsSig>()(h, source, start, n, step,
+                                                                                             length);
   }
 };
 
@@ -298,8 +325,9 @@ inline PyObject* take_items(PyObject* v, Py_ssize_t n) {
   return items.release();
 }
 
+// `length`: the target's current length, for a sizable bulk write.
 template <class Host, class El>
-int assign_slice(void* handle, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, PyObject* v) {
+int assign_slice(void* handle, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, PyObject* v, Py_ssize_t length) {
   PyRef items;
   if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
     items = PyRef::steal(PySequence_Tuple(v));
@@ -323,8 +351,9 @@ int assign_slice(void* handle, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, 
     if (n == 0) return 0;
     VariantArg source{0, nullptr};
     if (fn_seq_wrapped_clr_arg(v, &source)) {
-      const int32_t done = El::template set_items<Host>(handle, &source, static_cast<int32_t>(start),
-                                                        static_cast<int32_t>(n), static_cast<int32_t>(step));
+      const int32_t done =
+          El::template set_items<Host>(handle, &source, static_cast<int32_t>(start), static_cast<int32_t>(n),
+                                       static_cast<int32_t>(step), static_cast<int32_t>(length));
       if (PyErr_Occurred()) return -1;
       if (done == 1) return 0;
     }
@@ -401,7 +430,48 @@ struct PyWrpUnboundedIndexer : idx_detail::Sigs<El> {
     // A slice of one element keeps only the sign of its step; a longer one lies inside the
     // nominal length, so its step fits 32 bits.
     if (n <= 1) step = step > 0 ? 1 : -1;
-    return idx_detail::assign_slice<Host, El>(handle, start, step, n, v);
+    return idx_detail::assign_slice<Host, El>(handle, start, step, n, v, kPyWrpUnboundedLength);
+  }
+};
+
+// The assignment side of a point sequence: a .NET list of fixed length whose reads are the generic
+// read-only list's. Indices and slices are taken against the object's own length (its length
+// slot); a slice assignment never changes the number of elements, so a sequence of another size
+// is refused whatever the step. Otherwise as the unbounded indexer's writes: deletion refused,
+// every item converted before the first write, a wrapped .NET source offered whole to
+// "btp_MpSetItemsSizable" first.
+template <class Host, class El>
+struct PyWrpSizableIndexer {
+  using SetItemSig = typename El::SetItemSig;
+  using SetItemNoCheckSig = typename El::SetItemNoCheckSig;
+  using SetItemsSig = typename El::SetItemsSig;
+
+  static int sq_ass_item(PyObject* self, Py_ssize_t i, PyObject* v) {
+    return seqalg::sq_ass_item<idx_detail::WriteOps<Host, El>>(self, i, v);
+  }
+
+  static int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* v) {
+    void* handle = fn_clr_self_handle(self);
+    if (handle == nullptr) return -1;
+    const Py_ssize_t length = PyObject_Size(self);
+    if (length < 0) return fn_seq_failed_int();
+    if (seqalg::detail::is_index_key(key)) {
+      Py_ssize_t i;
+      if (!seqalg::detail::key_index(key, length, &i)) return -1;
+      return sq_ass_item(self, i, v);
+    }
+    if (Py_TYPE(key) != &PySlice_Type) {
+      seqalg::detail::bad_key(key);
+      return -1;
+    }
+    Py_ssize_t start, step, n;
+    if (fn_seq_slice_indices(key, length, &start, &step, &n) < 0) return -1;
+    if (v == nullptr) {
+      PyErr_SetString(PyExc_ValueError, "elements removing not supported");
+      return -1;
+    }
+    if (n <= 1) step = step > 0 ? 1 : -1;
+    return idx_detail::assign_slice<Host, El>(handle, start, step, n, v, length);
   }
 };
 

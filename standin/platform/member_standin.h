@@ -407,7 +407,8 @@ struct IndexGetNoCheck<M, void(void*, int32_t, Out)> {  // an element that fills
 };
 
 // btp_SqSetItem(handle, index, element) -> 0 stored, 2 out of range, -1 failed; with `Checked`
-// false "btp_SqSetItemNoChek" (void; out of range and index failures reported).
+// false "btp_SqSetItemNoChek" (out of range and index failures reported; void, or a status of 0
+// or -1 that the caller does not read).
 template <const Member* M, typename Sig, bool Checked>
 struct IndexSet;
 template <const Member* M, typename R, typename E, bool Checked>
@@ -419,7 +420,7 @@ struct IndexSet<M, R(void*, int32_t, E), Checked> {
   static R call(void* h, int32_t i, E v) {
     const std::string element = El::describe(v);
     log_indexer(*M, i, &element);
-    if constexpr (Checked)
+    if constexpr (Checked || !std::is_void_v<R>)
       STANDIN_ENTER(M->type, M->name, -1);
     else
       STANDIN_ENTER(M->type, M->name);
@@ -430,19 +431,27 @@ struct IndexSet<M, R(void*, int32_t, E), Checked> {
         return 2;
       } else {
         generic::index_out_of_range();
-        return;
+        return fail();
       }
     }
     if (!Checked && injected_index_failure(M->type, i)) return fail();
     void* child = nullptr;
     if (!generic::store<El>(v, &child)) return fail();
     generic::replace_child(*c, i, child);
-    if constexpr (Checked) return 0;
+    if constexpr (!std::is_void_v<R>) return 0;
   }
 };
 
+// btp_MpSetItemsInfinite(handle, source, start, count, step) -> 1 assigned; "btp_MpSetItemsSizable"
+// also gets the target's length (not read here: the slice lies inside the children).
 template <const Member* M, typename Sig>
-struct IndexSetSlice;  // btp_MpSetItemsInfinite(handle, source, start, count, step) -> 1 assigned
+struct IndexSetSlice;
+template <const Member* M>
+struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t, int32_t)> {
+  static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step, int32_t) {
+    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::call(h, src, start, count, step);
+  }
+};
 template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)> {
   static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {

@@ -263,16 +263,17 @@ def test_results_are_new_objects_holding_their_own_handles(clr):
     assert clr.standin.live_handles() == 2
 
 
-@pytest.mark.parametrize("run_time", [
-    "Zorvik.Gis.Geometries.Point",  # registered, lists no interface
-    "Zorvik.Gis.Extent",            # registered, another type
-    "Zorvik.Gis.FeatureStyle",      # registered, lists another interface
-    None,                           # not registered
+@pytest.mark.parametrize("run_time, expected", [
+    ("Zorvik.Gis.Geometries.Point", "Point"),       # registered, lists IPoint
+    ("Zorvik.Gis.Geometries.LineString", "IPoint"), # registered, lists other interfaces
+    ("Zorvik.Gis.Extent", "IPoint"),                # registered, lists none
+    ("Zorvik.Gis.FeatureStyle", "IPoint"),          # registered, lists another namespace's interface
+    (None, "IPoint"),                               # not registered
 ])
-def test_interface_result_is_the_interface_unless_the_run_time_type_lists_it(clr, run_time):
+def test_interface_result_is_the_interface_unless_the_run_time_type_lists_it(clr, run_time, expected):
     clr.script(HOST["GeoConvert"], "call_000_ParsePointText", object_type=run_time or fresh_name())
     got = clr.gis.GeoConvert.parse_point_text("p")
-    assert type(got) is clr.gis.geometries.IPoint
+    assert type(got) is getattr(clr.gis.geometries, expected)
 
 
 @pytest.mark.parametrize("run_time, expected", [
@@ -689,8 +690,8 @@ def test_by_reference_out_value_is_typed_and_replaces_the_input(clr):
     assert G.try_parse_point_text("a", empty) is True
     assert G.try_parse_point_text("b", two) is True
     for holder in (empty, two):
-        # the interface result: IPoint, since no registered wrapper lists it
-        assert type(holder[0]) is clr.gis.geometries.IPoint
+        # the interface result: the registered Point, whose interfaces list IPoint
+        assert type(holder[0]) is clr.gis.geometries.Point
         assert clr.standin.object_info(clr.tt.handle(holder[0]))["type_name"] == "Zorvik.Gis.Geometries.Point"
     assert len(empty) == 1 and two[1] == 5
     # the out record and the release slot hold one handle: released once, with its wrapper
@@ -892,7 +893,7 @@ def test_a_result_that_cannot_be_wrapped_is_released(run_scenario, tmp_path):
 
 def test_an_interface_that_cannot_bind(run_scenario, tmp_path):
     r = unbound(run_scenario, tmp_path, "IPoint:btp_CastAs", [
-        ["script", "script", HOST["GeoConvert"], "call_000_ParsePointText", "Zorvik.Gis.Geometries.Point"],
+        ["script", "script", HOST["GeoConvert"], "call_000_ParsePointText", "Zorvik.Gis.Geometries.NotRegistered"],
         ["result", "static", "GeoConvert", "parse_point_text", ["p"]],
         ["live_now", "live"],
         ["other", "wrap", "NodeLink", "Zorvik.Gis.Elsewhere", ["Zorvik.Gis.Geometries.IPoint"]],

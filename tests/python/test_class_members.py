@@ -102,11 +102,11 @@ SETTERS = [
     ("extent", "spatial_reference_system", srs, SRS,
      lambda g, v: type(v) is g.spatialreferencing.SpatialReferenceSystem),
     ("feature", "geometry", None, "0:null", None),
+    # read back as the registered Polygon, whose interfaces list IGeometry
     ("feature", "geometry", geometry, "0:Zorvik.Gis.Geometries.Polygon",
-     lambda g, v: type(v) is g.geometries.IGeometry),
-    # a wrapper of another type that .NET finds assignable
+     lambda g, v: type(v) is g.geometries.Polygon),
     ("feature", "geometry", polygon, "0:Zorvik.Gis.Geometries.Polygon",
-     lambda g, v: type(v) is g.geometries.IGeometry),
+     lambda g, v: type(v) is g.geometries.Polygon),
     ("node", "node_name", "n", '"n"', "n"),
 ]
 
@@ -210,10 +210,14 @@ GETTERS = [
     # a class result is its declared type whatever the run-time type
     ("extent", "spatial_reference_system", ((), {"object_type": SRS + "Special"}),
      lambda g, v: type(v) is g.spatialreferencing.SpatialReferenceSystem),
-    # interface results through the registry: nothing registered lists IPoint / IGeometry
+    # interface results through the registry: the registered type when it lists the interface
     ("extent", "center", ((), {"object_type": "Zorvik.Gis.Geometries.Point", "text": "p"}),
-     lambda g, v: type(v) is g.geometries.IPoint and str(v) == "p"),
+     lambda g, v: type(v) is g.geometries.Point and str(v) == "p"),
+    ("extent", "center", ((), {"object_type": "Zorvik.Gis.Geometries.Polygon"}),
+     lambda g, v: type(v) is g.geometries.IPoint),
     ("feature", "geometry", ((), {"object_type": "Zorvik.Gis.Geometries.Polygon"}),
+     lambda g, v: type(v) is g.geometries.Polygon),
+    ("feature", "geometry", ((), {"object_type": "Zorvik.Gis.Geometries.Elsewhere"}),
      lambda g, v: type(v) is g.geometries.IGeometry),
     ("feature", "geometry", ((None,), {}), None),
     ("attribute", "default_value", ((), {"object_type": "Zorvik.Gis.NodeLink"}), lambda g, v: type(v) is g.NodeLink),

@@ -71,8 +71,8 @@ def gen(clr):
     # wrapped struct and interface elements, from enumerable types
     ("_IterableWrapper_62BB5C86", [obj(COORDINATE, "c1", True), obj(COORDINATE, "c2", True)],
      [("Coordinate", "c1"), ("Coordinate", "c2")]),
-    ("_IterableWrapper_A2577A3F", [obj("Zorvik.Gis.Geometries.LineString", "l"), None],
-     [("IGeometry", "l"), None]),
+    ("_IterableWrapper_A2577A3F", [obj("Zorvik.Gis.Geometries.LineString", "l"), None, obj("Standin.Shape", "s")],
+     [("LineString", "l"), None, ("IGeometry", "s")]),
     ("_IterableWrapper_1BA766B5", [1.5, -0.25, 1e300], [1.5, -0.25, 1e300]),
     # enumerator types over stand-in enumerators directly
     ("_IterWrapper_77F1A941", [obj(FEATURE, "f1"), None, obj("Zorvik.Gis.DynamicFeature", "f2")],
