@@ -14,6 +14,8 @@
 //          PyWrpIdxInterface<Result>       interface elements (PyObjectOutArg; Result:
 //                                          PyObject*(const PyObjectOutArg&)); read-only
 //          PyWrpIdxDouble                  double elements, as float; read-only
+//          PyWrpIdxRecord<Convert>         the elements of a sizable indexer (below): records of an
+//                                          interface argument converter; assigns only
 // Members (CPython slot conventions):
 //   sq_item(self, i)                 item slot: i as given (no negative adjustment)
 //   mp_subscript(self, key)          subscript slot: integer-like keys (a negative one + 2147483647
@@ -55,6 +57,12 @@
 // other slice reads each of its indices with "btp_SqGetItemNoCheck" and fails on a pending error.
 // The result list grows as elements arrive. What .NET hands back together with a failure is
 // released. No slot consults the host state: an instance exists only when its type was usable.
+//
+//   PyWrpSizableIndexer<Host, El>
+// The assignment slots (sq_ass_item, mp_ass_subscript) of a point sequence, a .NET list of fixed
+// length whose reads are the generic read-only list's: Host binds "btp_SqSetItem",
+// "btp_SqSetItemNoChek" and "btp_MpSetItemsSizable" (which also gets the target's length), El is a
+// PyWrpIdxRecord. Keys are taken against the object's own length (its length slot).
 //
 // Writes: deletion is refused (ValueError "elements removing not supported"). A slice takes a list
 // or tuple, or a sized sequence, of exactly the slice's length; every item is converted before the
