@@ -44,6 +44,7 @@ SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": 
                  "uint16": "fn_result_uint32", "uint32": "fn_result_uint32", "uint64": "fn_result_uint64"}
 CAPSULE_CONVERTERS = {"FileAccess": ("int32_t", "wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess")}
 COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
+                      "IList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "ICol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "IRoList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps"}
 GENERIC_METHOD_FLAGS = emit_generic.METHOD_FLAGS

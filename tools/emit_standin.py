@@ -250,7 +250,7 @@ def emit_elements(m):
                                      % (where, len(letters or ""), signature(d), len(d.args)))
                 if assignable is None:
                     assignable = out.constant("kA_" + t.cid, "".join(n + ";" for n in assignable_names(m, t)))
-                spec = out.member("kM_%s_%s" % (t.cid, d.name), ty, d.name, i, assignable, t.kind == "value_type",
+                spec = out.member("kM_%s_%s" % (t.wrapper_hash, d.name), ty, d.name, i, assignable, t.kind == "value_type",
                                   letters)
                 out.register(ty, d.name, block, spec=spec, signature=signature(d))
             else:

@@ -7,7 +7,8 @@ A long line breaks, in this order of preference:
     depth, that holds a top-level comma), the items packed on lines indented four more
     columns, the closing bracket and what follows it on the last of them;
   - an assignment: after the " =", the value on the next line;
-  - a string literal: into adjacent literals, after a '.', '[' or ' ' where possible.
+  - a string literal: into adjacent literals, after a '.', '[' or ' ' where possible;
+  - a call or braced value of one argument: after its outermost opening bracket.
 Each part is wrapped again while it is too long. A preprocessor line, or one that none of these
 shortens, stays as it is, and long_lines() names it."""
 
@@ -41,7 +42,8 @@ def wrap_line(line, width=WIDTH, depth=0):
     if body.startswith("//"):
         parts = _wrap_comment(indent, body, width)
     else:
-        parts = _wrap_list(line, indent, width) or _wrap_assignment(line, indent) or _wrap_string(line, indent, width)
+        parts = (_wrap_list(line, indent, width) or _wrap_assignment(line, indent) or
+                 _wrap_string(line, indent, width) or _wrap_list(line, indent, width, single=True))
     if not parts or parts == [line] or depth > 20:
         return [line]
     out = []
@@ -103,8 +105,13 @@ def _scan(line):
     return pairs
 
 
-def _wrap_list(line, indent, width):
-    candidates = [p for p in _scan(line) if p[3]]
+def _wrap_list(line, indent, width, single=False):
+    """The outermost list with a top-level comma; with `single`, the outermost non-empty
+    parenthesis or brace instead."""
+    if single:
+        candidates = [p for p in _scan(line) if line[p[0]] in "({" and line[p[0] + 1:p[1]].strip()]
+    else:
+        candidates = [p for p in _scan(line) if p[3]]
     if not candidates:
         return None
     start, end, _, commas = min(candidates, key=lambda p: (p[2], p[0]))

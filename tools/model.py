@@ -65,7 +65,7 @@ SCALARS = collections.OrderedDict([
     ("float32", ("float", "double")), ("double", ("double", "double"))])
 OBJECT_TYPES = ("string", "object", "bytes", "stream")
 RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")  # no delegate form yet
-GENERIC_TYPE_KINDS = ("Array", "List", "Iterable", "ICol", "IRoList")
+GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList")
 CAPSULES = ("FileAccess",)
 # Underlying types of the enumerations: C type and value range.
 UNDERLYING = collections.OrderedDict([("int32", ("int32_t", -2 ** 31, 2 ** 31 - 1)),

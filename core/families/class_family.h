@@ -204,6 +204,16 @@ struct PyWrpPCapsule {
   static int probe(PyObject*) { return kPyWrpProbeImpure; }
 };
 
+// Releases what .NET returned together with an error by converting it and dropping the result,
+// keeping the pending error.
+template <class Value, class Convert>
+void fn_discard_result(const Value& value, Convert convert) {
+  PyObject* pending = PyShErr_Take();
+  Py_XDECREF(convert(value));
+  PyErr_Clear();
+  PyShErr_Restore(pending);
+}
+
 // ---- by-reference parameters: a list holding the input value (none when empty or None) ----
 
 // Out slots of a by-reference parameter, by the kind of its value. `take` converts what .NET
@@ -377,16 +387,6 @@ template <class Ret, class... A, class... O>
 struct PyWrpFnType<Ret, std::tuple<A...>, std::tuple<O...>> {
   using type = Ret(A..., O...);
 };
-
-// Releases what .NET returned together with an error by converting it and dropping the result,
-// keeping the pending error.
-template <class Value, class Convert>
-void fn_discard_result(const Value& value, Convert convert) {
-  PyObject* pending = PyShErr_Take();
-  Py_XDECREF(convert(value));
-  PyErr_Clear();
-  PyShErr_Restore(pending);
-}
 
 struct PyWrpRVoid {
   using Ret = void;

@@ -371,6 +371,31 @@ int assign_slice(void* handle, Py_ssize_t start, Py_ssize_t step, Py_ssize_t n, 
   return write_slice<Host, El>(handle, start, step, items.get());
 }
 
+// Subscript assignment against `length`: an index (a negative one + length once), or an exact
+// slice of that length's elements; deletion refused.
+template <class Host, class El>
+int assign_subscript(PyObject* self, void* handle, PyObject* key, PyObject* v, Py_ssize_t length) {
+  if (seqalg::detail::is_index_key(key)) {
+    Py_ssize_t i;
+    if (!seqalg::detail::key_index(key, length, &i)) return -1;
+    return seqalg::sq_ass_item<WriteOps<Host, El>>(self, i, v);
+  }
+  if (Py_TYPE(key) != &PySlice_Type) {
+    seqalg::detail::bad_key(key);
+    return -1;
+  }
+  Py_ssize_t start, step, n;
+  if (fn_seq_slice_indices(key, length, &start, &step, &n) < 0) return -1;
+  if (v == nullptr) {
+    PyErr_SetString(PyExc_ValueError, "elements removing not supported");
+    return -1;
+  }
+  // A slice of one element keeps only the sign of its step; a longer one lies inside the
+  // length, so its step fits 32 bits.
+  if (n <= 1) step = step > 0 ? 1 : -1;
+  return assign_slice<Host, El>(handle, start, step, n, v, length);
+}
+
 // The delegate types of an element kind.
 template <class El, bool Assigns = El::kAssigns>
 struct Sigs {
@@ -420,25 +445,7 @@ struct PyWrpUnboundedIndexer : idx_detail::Sigs<El> {
     static_assert(El::kAssigns, "the element kind of this indexer is read-only");
     void* handle = fn_clr_self_handle(self);
     if (handle == nullptr) return -1;
-    if (seqalg::detail::is_index_key(key)) {
-      Py_ssize_t i;
-      if (!seqalg::detail::key_index(key, kPyWrpUnboundedLength, &i)) return -1;
-      return sq_ass_item(self, i, v);
-    }
-    if (Py_TYPE(key) != &PySlice_Type) {
-      seqalg::detail::bad_key(key);
-      return -1;
-    }
-    Py_ssize_t start, step, n;
-    if (fn_seq_slice_indices(key, kPyWrpUnboundedLength, &start, &step, &n) < 0) return -1;
-    if (v == nullptr) {
-      PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-      return -1;
-    }
-    // A slice of one element keeps only the sign of its step; a longer one lies inside the
-    // nominal length, so its step fits 32 bits.
-    if (n <= 1) step = step > 0 ? 1 : -1;
-    return idx_detail::assign_slice<Host, El>(handle, start, step, n, v, kPyWrpUnboundedLength);
+    return idx_detail::assign_subscript<Host, El>(self, handle, key, v, kPyWrpUnboundedLength);
   }
 };
 
@@ -463,23 +470,7 @@ struct PyWrpSizableIndexer {
     if (handle == nullptr) return -1;
     const Py_ssize_t length = PyObject_Size(self);
     if (length < 0) return fn_seq_failed_int();
-    if (seqalg::detail::is_index_key(key)) {
-      Py_ssize_t i;
-      if (!seqalg::detail::key_index(key, length, &i)) return -1;
-      return sq_ass_item(self, i, v);
-    }
-    if (Py_TYPE(key) != &PySlice_Type) {
-      seqalg::detail::bad_key(key);
-      return -1;
-    }
-    Py_ssize_t start, step, n;
-    if (fn_seq_slice_indices(key, length, &start, &step, &n) < 0) return -1;
-    if (v == nullptr) {
-      PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-      return -1;
-    }
-    if (n <= 1) step = step > 0 ? 1 : -1;
-    return idx_detail::assign_slice<Host, El>(handle, start, step, n, v, length);
+    return idx_detail::assign_subscript<Host, El>(self, handle, key, v, length);
   }
 };
 

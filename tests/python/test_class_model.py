@@ -423,21 +423,21 @@ def write_srs(path, derived_method):
     f.write_text(json.dumps(data))
 
 
-def test_mixed_methods(full_model, tmp_path):
-    write_srs(full_model, meth("IsEquivalent", ov([["other", SRS]], "bool"), static_from=SRS))
-    m = load(full_model)
+def test_mixed_methods(tmp_path):
+    m = load(MODEL)
     srs = m.wrapped[SRS]
     # static and instance overloads numbered together; mixed methods bind first
-    assert srs.binding_order()[:3] == ["call_000_IsEquivalent", "call_001_IsEquivalent", "getsa_Wgs84"]
+    assert srs.binding_order()[:2] == ["call_000_IsEquivalent", "call_001_IsEquivalent"]
     assert "is_equivalent" not in srs.method_table_names() and srs.has_extra_init
-    assert [f.python_name for f in srs.static_fields] == ["wgs84", "EPSILON"]
+    vertical = m.wrapped["Zorvik.Gis.SpatialReferencing.VerticalSpatialReferenceSystem"]
+    assert vertical.binding_order()[0] == "call_000_IsEquivalent"  # its instance half only
     out = tmp_path / "out"
-    r = run(GENERATE, "--model", str(full_model), "--out", str(out))
+    r = run(GENERATE, "--out", str(out))
     assert r.returncode == 0, r.stderr
     folder = out / "generated" / "spatialreferencing"
     base = re.sub(r"\s+", " ", (folder / "SpatialReferenceSystem.cpp").read_text()).replace("{ ", "{")
     # the static fields, then the mixed method
-    assert re.search(r'\{"wgs84", &\w+_000_wgs84, nullptr, nullptr\}, \{"EPSILON", &\w+_000_EPSILON, nullptr, '
+    assert re.search(r'\{"osgb_36_british_national_grid", &\w+_000_osgb_36_british_national_grid, nullptr, '
                      r'nullptr\}, \{"is_equivalent", nullptr, &wrpPy_mxml_1DFB5993_SpatialReferenceSystem_001_is_'
                      r'equivalent, &wrpPy_mxml_1DFB5993_SpatialReferenceSystem_000_is_equivalent\},', base)
     assert "PyObject* wrpPy_htfn_1DFB5993_SpatialReferenceSystem_000_is_equivalent(" in \
