@@ -16,30 +16,40 @@
 //   fn_group<nullptr, &wrpPy_htgn_77C7B26D_Feature_000_get_values, &ov_get_values_1::entry>
 //
 // Traits by model type (P: parameter, R: result; <conv> is the type's generated converter):
-//   bool            PyWrpPBool                                  PyWrpRBool
-//   char            PyWrpPChar                                  PyWrpRChar
-//   int8..int32     PyWrpPInt<int8_t.., fn_conv_py_long_to_clr_int8..>   PyWrpRSigned<int8_t..>
-//   uint8..uint32   PyWrpPInt<uint8_t.., fn_conv_py_ulong_to_clr_uint8..> PyWrpRUnsigned<uint8_t..>
-//   int64, uint64   PyWrpPInt<int64_t, ..int64> / <uint64_t, ..uint64>   PyWrpRInt64 / PyWrpRUInt64
-//   float32, double PyWrpPFloat<float, fn_conv_py_float_to_clr_float> / <double, .._double>  PyWrpRDouble (both)
-//   string          PyWrpPString                                PyWrpRObject
-//   object          PyWrpPObject                                PyWrpRObject
-//   bytes           PyWrpPBytes                                 PyWrpRObject
-//   stream          PyWrpPStream                                PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj,
-//   &wrpPye_tyds_StreamWrapper> class           PyWrpPClass<&type, <conv>>                  PyWrpRHandle<<result conv>>
-//   (none: PyWrpRHandleAs<&type>) value type      PyWrpPRecord<<conv>>                        PyWrpRHandle<<result
-//   conv>> interface       PyWrpPRecord<<conv>>                        PyWrpRInterface<<result conv>> enumeration
-//   PyWrpPEnum<T, <conv>> (T its underlying)    PyWrpRValue<T, &<result conv>> Array:H
-//   PyWrpPRecord<wrpPygn_conv_py_to_clr_array_H>     PyWrpRHandleAs<&wrpPygn_tyds_H_ArrayWrapper> List:H
-//   PyWrpPRecord<wrpPygn_conv_py_to_clr_list_H>      PyWrpRCollection<&fn_conv_clr_btpobj_to_py_btpobj, &<generic
-//   type>> Iterable:H etc. PyWrpPRecord<wrpPygn_conv_py_to_clr_iterable_H>
-//   PyWrpRCollection<&fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, &<generic type>> nullable:T      PyWrpPNullable<P of T>
-//   PyWrpRNullable<T, &fn_result_..> capsule:FileAccess  PyWrpPCapsule<int32_t,
-//   &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess> ref:T           PyWrpPByRef<P of T, Out> with Out:
-//   PyWrpOutHandle<<result conv>> (class, value type:
-//                   delegate gets void** out, void** release), PyWrpOutInterface<<result conv>>
-//                   (PyObjectOutArg* out, void** release), PyWrpOutObject (string, object:
-//                   PyObject** out), PyWrpOutValue<T, &fn_result_..> (numbers: T* out)
+//   bool             P PyWrpPBool                        R PyWrpRBool
+//   char             P PyWrpPChar                        R PyWrpRChar
+//   int8..int32      P PyWrpPInt<int8_t.., &fn_conv_py_long_to_clr_int8..>
+//                    R PyWrpRSigned<int8_t..>
+//   uint8..uint32    P PyWrpPInt<uint8_t.., &fn_conv_py_ulong_to_clr_uint8..>
+//                    R PyWrpRUnsigned<uint8_t..>
+//   int64, uint64    P PyWrpPInt<int64_t, ..int64>, <uint64_t, ..uint64>
+//                    R PyWrpRInt64, PyWrpRUInt64
+//   float32, double  P PyWrpPFloat<float, &fn_conv_py_float_to_clr_float>, <double, .._double>
+//                    R PyWrpRDouble (both)
+//   string, object   P PyWrpPString, PyWrpPObject          R PyWrpRObject
+//   bytes            P PyWrpPBytes                       R PyWrpRObject
+//   stream           P PyWrpPStream
+//                    R PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj, &wrpPye_tyds_StreamWrapper>
+//   class            P PyWrpPClass<&type, <conv>>        R PyWrpRHandle<<result conv>>
+//                                                          (none: PyWrpRHandleAs<&type>)
+//   value type       P PyWrpPRecord<<conv>>              R PyWrpRHandle<<result conv>>
+//   interface        P PyWrpPRecord<<conv>>              R PyWrpRInterface<<result conv>>
+//   enumeration      P PyWrpPEnum<T, <conv>> (T its underlying)
+//                    R PyWrpRValue<T, &<result conv>>
+//   Array:H          P PyWrpPRecord<wrpPygn_conv_py_to_clr_array_H>
+//                    R PyWrpRHandleAs<&wrpPygn_tyds_H_ArrayWrapper>
+//   List:H           P PyWrpPRecord<wrpPygn_conv_py_to_clr_list_H>
+//                    R PyWrpRCollection<&fn_conv_clr_btpobj_to_py_btpobj, &<generic type>>
+//   Iterable:H etc.  P PyWrpPRecord<wrpPygn_conv_py_to_clr_iterable_H>
+//                    R PyWrpRCollection<&fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, &<generic type>>
+//   nullable:T       P PyWrpPNullable<P of T>            R PyWrpRNullable<T, &fn_result_..>
+//   capsule:FileAccess
+//                    P PyWrpPCapsule<int32_t, &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess>
+//   ref:T            P PyWrpPByRef<P of T, Out>, Out one of
+//                      PyWrpOutHandle<<result conv>>      class, value type (void** out, void** release)
+//                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out, void** release)
+//                      PyWrpOutObject                     string, object (PyObject** out)
+//                      PyWrpOutValue<T, &fn_result_..>    numbers (T* out)
 // Mixed methods: the instance half is fn_method<Ov> (flags 3), the static half
 // fn_static_method<State of its declaring type, Ov> (flags 35); both PyMethodDefs go to the extra
 // type init as a PyWrpStaticMember. Static fields: a PyGetSetDef {name, &PyWrpStaticGetter<...>::get}.
@@ -576,11 +586,13 @@ struct PyWrpParams {
   using Records = std::tuple<typename P::Record...>;
   static constexpr size_t count = sizeof...(P);
 
-  // PyArg_ParseTupleAndKeywords over the records; 0 with its error.
+  // PyArg_ParseTupleAndKeywords over the records; 0 with its error. A call with one positional
+  // argument per parameter and no keywords runs the converters in order itself, as the parser
+  // would, without building the parser's state.
   static int parse(PyObject* args, PyObject* kwargs, Records& records) {
-    if constexpr (count == 0) {
-      // Nothing to parse: only arguments given can fail.
-      if (PyTuple_GET_SIZE(args) == 0 && (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0)) return 1;
+    if (PyTuple_GET_SIZE(args) == static_cast<Py_ssize_t>(count) &&
+        (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0)) {
+      return convert_positional(args, records, std::index_sequence_for<P...>{});
     }
     return std::apply(
         [&](auto&... r) {
@@ -592,6 +604,14 @@ struct PyWrpParams {
               std::tuple_cat(std::make_tuple(P::convert, P::target(r))...));
         },
         records);
+  }
+
+  template <size_t... I>
+  static int convert_positional([[maybe_unused]] PyObject* args, [[maybe_unused]] Records& records,
+                                std::index_sequence<I...>) {
+    if ((... && P::convert(PyTuple_GET_ITEM(args, I), P::target(std::get<I>(records))))) return 1;
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "an argument converter failed without an error");
+    return 0;
   }
 
   // True when the parse is sure to fail before any conversion with a side effect: too many
