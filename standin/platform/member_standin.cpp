@@ -70,6 +70,18 @@ void does_not_fit(const Member& m, const Value& v, const char* result) {
   record_fault("scripted answer of " + where(m) + ": " + form_name(v.form) + " for " + result);
 }
 
+// ":" and the bytes in lower-case hex; nothing for none.
+std::string hex_text(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  if (bytes.empty()) return "";
+  std::string s = ":";
+  for (uint8_t b : bytes) {
+    s += kDigits[b >> 4];
+    s += kDigits[b & 15];
+  }
+  return s;
+}
+
 std::string real_text(double d) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
@@ -260,7 +272,7 @@ std::string format_value(const Value& v) {
     case Form::Text:
       return "\"" + v.text + "\"";
     case Form::Bytes:
-      return "bytes[" + std::to_string(v.bytes.size()) + "]";
+      return "bytes[" + std::to_string(v.bytes.size()) + "]" + hex_text(v.bytes);
     case Form::Object:
       return v.object.type_name;
     case Form::Opaque:
@@ -407,6 +419,15 @@ Value own_object(const Member& m) {
   return v;
 }
 
+void begin_by_ref(ByRefOut& b, const Member& m) {
+  ++b.index;
+  b.handle = nullptr;
+  const std::string base = std::string(m.name) + ".out";
+  b.scripted = (b.index > 1 && find_answer(m.type, (base + std::to_string(b.index)).c_str(), &b.answer) &&
+                b.answer.value.form != Form::Default) ||
+               (find_answer(m.type, base.c_str(), &b.answer) && b.answer.value.form != Form::Default);
+}
+
 void wrong_out(const Member& m) { record_fault(where(m) + ": no scripted answer for this out record"); }
 
 // ---- indexers and enumerations ----
@@ -418,10 +439,13 @@ void log_indexer(const Member& m, int64_t index, const std::string* element) {
   append_arg_log(line + ")");
 }
 
-void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start, int32_t count, int32_t step) {
+void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start, int32_t count, int32_t step,
+                       int64_t length) {
   if (!arg_logging()) return;
-  append_arg_log(where(m) + "(" + generic::describe_record(source) + ", " + std::to_string(start) + ", " +
-                 std::to_string(count) + ", " + std::to_string(step) + ")");
+  std::string line = where(m) + "(" + generic::describe_record(source) + ", " + std::to_string(start) + ", " +
+                     std::to_string(count) + ", " + std::to_string(step);
+  if (length >= 0) line += ", " + std::to_string(length);
+  append_arg_log(line + ")");
 }
 
 std::string after_write_member(const Member& m) { return std::string(m.name) + ".afterwrite"; }

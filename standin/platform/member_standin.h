@@ -185,29 +185,40 @@ void write_out(T out, const Answer& a, const Member& m) {
   }
 }
 
-// The out slots of by-reference parameters, as the script of "<member>.out" gives them: an
-// object's handle goes into both the out slot (or record) and the release slot that follows it.
+// The out slots of by-reference parameters, as the script of "<member>.out<N>" gives them for the
+// N-th by-reference parameter (N from 2; the first, and any without its own, take "<member>.out"):
+// an object's handle goes into both the out slot (or record) and the release slot that follows it.
 struct ByRefOut {
+  int index = 0;         // by-reference parameters begun so far
+  bool pending = false;  // the next slot is the release slot of the current parameter
   bool scripted = false;
   Answer answer;
   void* handle = nullptr;  // written to the out slot, awaiting its release slot
 };
 
+// Loads the script of the next by-reference parameter into `b`.
+void begin_by_ref(ByRefOut& b, const Member& m);
+
 template <typename T>
 void write_by_ref(T slot, ByRefOut& b, const Member& m) {
+  if constexpr (std::is_same_v<T, void**>) {
+    if (b.pending) {  // the release slot
+      if (b.scripted) *slot = b.handle;
+      b.pending = false;
+      b.handle = nullptr;
+      return;
+    }
+  }
+  begin_by_ref(b, m);
+  b.pending = std::is_same_v<T, PyObjectOutArg*> || std::is_same_v<T, void**>;
   if (!b.scripted) return;
   if constexpr (std::is_same_v<T, PyObjectOutArg*>) {
     b.handle = make_handle(b.answer.value, m);
     slot->handle = b.handle;
     slot->type_key = b.handle ? lookup(b.handle)->type_key : 0;
   } else if constexpr (std::is_same_v<T, void**>) {
-    if (b.handle != nullptr) {
-      *slot = b.handle;  // the release slot
-      b.handle = nullptr;
-    } else {
-      b.handle = make_handle(b.answer.value, m);
-      *slot = b.handle;
-    }
+    b.handle = make_handle(b.answer.value, m);
+    *slot = b.handle;
   } else if constexpr (std::is_same_v<T, PyObject**>) {
     *slot = make_object(b.answer.value, m);
   } else if constexpr (std::is_pointer_v<T> && std::is_arithmetic_v<std::remove_pointer_t<T>>) {
@@ -289,8 +300,6 @@ struct Scripted<M, R(A...)> {
     ((M->forms[I] == 'r' ? write_out(std::get<I>(all), a, *M) : void()), ...);
     if constexpr (kByRef) {
       ByRefOut b;
-      b.scripted = find_answer(M->type, (std::string(M->name) + ".out").c_str(), &b.answer) &&
-                   b.answer.value.form != Form::Default;
       ((M->forms[I] == 'b' ? write_by_ref(std::get<I>(all), b, *M) : void()), ...);
     }
   }
@@ -316,7 +325,8 @@ struct Scripted<M, R(A...)> {
 // throws and index failures (standin_set_fail_index) after writing their element.
 // "btp_MpSetItemsInfinite" declines (0) unless accepted through standin_set_bulk(type,
 // "MpSetItems"); accepted, it assigns the whole slice from the source's children.
-// Argument log: "Type.Member(index[, element])", elements as the generic delegates show them.
+// Argument log: "Type.Member(index[, element])", elements as the generic delegates show them; the
+// slice writes "Type.Member(source, start, count, step[, length])".
 
 // The element form of an indexer by the C type of its element (generic_standin_elements.h).
 template <typename T>
@@ -351,7 +361,9 @@ struct ElementOf<void**> {
 };
 
 void log_indexer(const Member& m, int64_t index, const std::string* element);
-void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start, int32_t count, int32_t step);
+// `length` (a sizable bulk write's target length) is logged after the step when not negative.
+void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start, int32_t count, int32_t step,
+                       int64_t length = -1);
 std::string after_write_member(const Member& m);
 
 template <const Member* M, typename Sig>
@@ -443,19 +455,24 @@ struct IndexSet<M, R(void*, int32_t, E), Checked> {
 };
 
 // btp_MpSetItemsInfinite(handle, source, start, count, step) -> 1 assigned; "btp_MpSetItemsSizable"
-// also gets the target's length (not read here: the slice lies inside the children).
+// also gets the target's length (logged, not read: the slice lies inside the children).
 template <const Member* M, typename Sig>
 struct IndexSetSlice;
 template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t, int32_t)> {
-  static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step, int32_t) {
-    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::call(h, src, start, count, step);
+  static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step, int32_t length) {
+    log_indexer_slice(*M, src, start, count, step, length);
+    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::assign(h, src, start, count,
+                                                                                            step);
   }
 };
 template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)> {
   static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
     log_indexer_slice(*M, src, start, count, step);
+    return assign(h, src, start, count, step);
+  }
+  static int32_t assign(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
     STANDIN_ENTER(M->type, M->name, -1);
     if (!bulk_accepted(M->type, "MpSetItems")) return 0;
     Object* c = require(h);

@@ -66,7 +66,8 @@ STANDIN_CONTROL_API void standin_clear_fail_index(const char* type);
 //   integers (also bool, char and enumeration values)  42, -1
 //   floating-point numbers                             1.5, 1e+100, nan (shortest round trip)
 //   strings                                            "text" (as UTF-8, nothing escaped), null
-//   byte arrays                                        bytes[3] (the length), null
+//   byte arrays                                        bytes[3]:0a00ff (the length and the bytes
+//                                                      in hex), bytes[0], null
 //   handles                                            the run-time type name, null, <not live>
 //   records                                            <kind>:<value>, the value a handle as above
 //                                                      or, for object-typed parameters, None as
@@ -92,7 +93,8 @@ STANDIN_CONTROL_API void standin_clear_arg_log(void);
 //     run-time type);
 //   nullable results: NONE, no value; any other form, that value.
 // The out slots of by-reference parameters answer the script of "<delegate>.out" (same forms as
-// a result; an OBJECT handle goes into the out slot or record and the release slot after it);
+// a result; an OBJECT handle goes into the out slot or record and the release slot after it); the
+// N-th by-reference parameter (N from 2) answers "<delegate>.out<N>" where that is scripted;
 // unscripted, they stay as the caller set them.
 // `throw_type` (non-null) reports that .NET exception after the answer is written and returned.
 // DEFAULT keeps the default answer: a constructor a new object of the type's .NET full name, a
