@@ -36,9 +36,9 @@ SCALAR_CONVERTERS = {
     "uint32": "fn_conv_py_ulong_to_clr_uint32", "uint64": "fn_conv_py_ulong_to_clr_uint64",
     "float32": "fn_conv_py_float_to_clr_float", "double": "fn_conv_py_float_to_clr_double"}
 # Result traits of the scalars, and the builders of a nullable scalar's value.
-SCALAR_RESULTS = {"bool": "PyWrpRBool", "char": "PyWrpRChar", "float32": "PyWrpRDouble", "double": "PyWrpRDouble",
+SCALAR_RESULTS = {"bool": "PyWrpRBool", "char": "PyWrpRChar", "float32": "PyWrpRFloat", "double": "PyWrpRDouble",
                   "int64": "PyWrpRInt64", "uint64": "PyWrpRUInt64"}
-SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": "fn_result_double",
+SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": "fn_result_float",
                  "double": "fn_result_double", "int8": "fn_result_int32", "int16": "fn_result_int32",
                  "int32": "fn_result_int32", "int64": "fn_result_int64", "uint8": "fn_result_uint32",
                  "uint16": "fn_result_uint32", "uint32": "fn_result_uint32", "uint64": "fn_result_uint64"}

@@ -56,13 +56,13 @@ WRAPPER_KINDS = ("class", "value_type", "interface", "static_class")
 CONVERTERS = ("arg", "result")
 STREAM_BASE = "_StreamWrapper"
 
-# Member types: scalars with their C parameter and result types (a float32 result widens).
+# Member types: scalars with their C parameter and result types (a float32 crosses as a single).
 SCALARS = collections.OrderedDict([
     ("bool", ("uint8_t", "uint8_t")), ("char", ("uint16_t", "uint16_t")),
     ("int8", ("int8_t", "int8_t")), ("int16", ("int16_t", "int16_t")), ("int32", ("int32_t", "int32_t")),
     ("int64", ("int64_t", "int64_t")), ("uint8", ("uint8_t", "uint8_t")), ("uint16", ("uint16_t", "uint16_t")),
     ("uint32", ("uint32_t", "uint32_t")), ("uint64", ("uint64_t", "uint64_t")),
-    ("float32", ("float", "double")), ("double", ("double", "double"))])
+    ("float32", ("float", "float")), ("double", ("double", "double"))])
 OBJECT_TYPES = ("string", "object", "bytes", "stream")
 RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")  # no delegate form yet
 GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList")

@@ -25,7 +25,7 @@
 //   int64, uint64    P PyWrpPInt<int64_t, ..int64>, <uint64_t, ..uint64>
 //                    R PyWrpRInt64, PyWrpRUInt64
 //   float32, double  P PyWrpPFloat<float, &fn_conv_py_float_to_clr_float>, <double, .._double>
-//                    R PyWrpRDouble (both)
+//                    R PyWrpRFloat, PyWrpRDouble
 //   string, object   P PyWrpPString, PyWrpPObject          R PyWrpRObject
 //   bytes            P PyWrpPBytes                       R PyWrpRObject
 //   stream           P PyWrpPStream
@@ -427,12 +427,14 @@ inline PyObject* fn_result_uint32(uint32_t v) { return PyLong_FromUnsignedLong(v
 inline PyObject* fn_result_int64(int64_t v) { return PyLong_FromLongLong(v); }
 inline PyObject* fn_result_uint64(uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
 inline PyObject* fn_result_double(double v) { return PyFloat_FromDouble(v); }
+inline PyObject* fn_result_float(float v) { return PyFloat_FromDouble(v); }  // widened exactly
 inline PyObject* fn_result_bool(uint8_t v) { return PyBool_FromLong(v != 0); }
 inline PyObject* fn_result_char(uint16_t v) { return fn_conv_clr_char_to_py_string(v); }
 
 using PyWrpRBool = PyWrpRValue<uint8_t, &fn_result_bool>;
 using PyWrpRChar = PyWrpRValue<uint16_t, &fn_result_char>;
 using PyWrpRDouble = PyWrpRValue<double, &fn_result_double>;
+using PyWrpRFloat = PyWrpRValue<float, &fn_result_float>;
 template <class T>
 using PyWrpRSigned = PyWrpRValue<T, &fn_result_int32>;
 template <class T>

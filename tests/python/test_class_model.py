@@ -174,7 +174,7 @@ def test_delegate_signatures(full_model, full_name, delegate, ret, args):
 
 
 @pytest.mark.parametrize("text, param, result", [
-    ("float32", ["float"], ("double", [])),
+    ("float32", ["float"], ("float", [])),
     ("char", ["uint16_t"], ("uint16_t", [])),
     ("uint64", ["uint64_t"], ("uint64_t", [])),
     ("bytes", ["PyBytesArg*"], ("PyObject*", [])),
