@@ -462,8 +462,7 @@ template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t, int32_t)> {
   static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step, int32_t length) {
     log_indexer_slice(*M, src, start, count, step, length);
-    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::assign(h, src, start, count,
-                                                                                            step);
+    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::assign(h, src, start, count, step);
   }
 };
 template <const Member* M>
