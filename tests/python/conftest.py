@@ -4,8 +4,10 @@ ZORVIK_BUILD_DIR names the build tree (default <repo>/build). Tests that import 
 this process get it through the `clr` fixture; start-up failures and whatever else needs a fresh
 process run a scenario of scenarios.py there, through `run_scenario` / `import_chain`."""
 
+import enum
 import gc
 import json
+import pickle
 import os
 import re
 import struct
@@ -151,6 +153,27 @@ def unbound_host():
 def exact(message):
     """A `match` pattern for exactly `message`."""
     return "^%s$" % re.escape(message)
+
+
+ENUM_BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
+                 "_is_assignable", "get_type"]
+
+
+def check_enumeration_type(clr, t, name, module, members, registry_name):
+    """A generated enumeration: an IntEnum of `members` ([(name, value)]) with its module and
+    qualified name (so its members pickle), the castable mark and no other mark, the eight built-ins
+    in its own dict in order, not registered."""
+    assert t.__bases__ == (enum.IntEnum,)
+    assert (t.__name__, t.__qualname__, t.__module__) == (name, name, module)
+    assert [(e.name, e.value) for e in t] == members
+    own = vars(t)
+    assert own["_zorvik_clr_castable_obj"] is Ellipsis and "_zorvik_clr_host" not in own
+    assert "_additional_interfaces" not in own and "_implicit_interfaces" not in own
+    assert [k for k in own if k in ENUM_BUILTINS] == ENUM_BUILTINS
+    assert clr.tt.find_registered(registry_name) is None
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        for member in t:
+            assert pickle.loads(pickle.dumps(member, protocol)) is member
 
 
 def int32_message(value):

@@ -3,12 +3,10 @@ names, bases and interface marks of its 32 wrapper types, the foreign types read
 ones, its four enumerations (members, built-ins, argument and result converters, casts) and the
 failure of its own init steps with a clean retry (fresh processes)."""
 
-import enum
-
 import pytest
 
-from conftest import exact, printed
-from test_module_tree import check_tree
+from conftest import check_enumeration_type, exact
+from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 NS = "Zorvik.Gis.Geometries."
 MODULE = "zorvik.gis.geometries"
@@ -25,8 +23,6 @@ ENUMS = {
     "WkbVariant": [("SIMPLE_FEATURE_ACCESS_OUTDATED", 0), ("ISO", 1), ("EXTENDED_POST_GIS", 2)],
     "WktVariant": [("SIMPLE_FEATURE_ACCESS_OUTDATED", 0), ("ISO", 1), ("EXTENDED_POST_GIS", 2)],
 }
-ENUM_BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
-                 "_is_assignable", "get_type"]
 
 # The wrapper types in ordinal order of their .NET names: base type (None: object), and the
 # interfaces both marks list (None: neither mark is set).
@@ -154,14 +150,7 @@ def test_interface_types_have_no_constructor(m, name):
 @pytest.mark.parametrize("name", ENUMS)
 def test_enumeration_types(clr, m, name):
     t = getattr(m, name)
-    assert t.__bases__ == (enum.IntEnum,)
-    assert (t.__name__, t.__qualname__, t.__module__) == (name, name, MODULE)
-    assert [(e.name, e.value) for e in t] == ENUMS[name]
-    own = vars(t)
-    assert own["_zorvik_clr_castable_obj"] is Ellipsis and "_zorvik_clr_host" not in own
-    assert "_additional_interfaces" not in own and "_implicit_interfaces" not in own
-    assert [k for k in own if k in ENUM_BUILTINS] == ENUM_BUILTINS
-    assert clr.tt.find_registered(NS + name) is None
+    check_enumeration_type(clr, t, name, MODULE, ENUMS[name], NS + name)
 
 
 def test_members_of_different_enumerations_equal_in_value_only(m):
@@ -252,13 +241,6 @@ def test_enumeration_casts_build_members(clr, m, name, value, member):
 
 # ---- failures of this module's own init steps (fresh processes) ---------------------------------
 
-OUTER = ["ImportError", "One or more errors occurred while loading the module 'zorvik.gis' (-1006)", True]
-
-
-def type_error(code, *names):
-    return ["ImportError", "Type initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
-
-
 FAULTS = [
     # the generic type the marks name, readied here first; an own type
     ("-1015:" + ITERABLE_G, type_error(-1015, ITERABLE_G)),
@@ -275,11 +257,5 @@ FAULTS = [
 
 @pytest.mark.parametrize("fault, error", FAULTS, ids=[f for f, _ in FAULTS])
 def test_failed_step_then_retry(run_scenario, fault, error):
-    r = run_scenario("module_tree_fault", fault)
-    code, name = fault.split(":")
-    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
-    assert printed(r, "LEFT") == [] and printed(r, "ALIVE") == []
-    assert printed(r, "FAILED_LEDGER") == [0, []]
-    check_tree(printed(r, "TREE"))
-    assert printed(r, "LEDGER") == [0, []]
+    check_failed_step_then_retry(run_scenario, fault, error)
 

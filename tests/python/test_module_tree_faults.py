@@ -15,6 +15,24 @@ def module_error(code, *names):
     return ["ImportError", "Module initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
 
 
+def type_error(code, *names):
+    return ["ImportError", "Type initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
+
+
+def check_failed_step_then_retry(run_scenario, fault, error):
+    """The import fails at the injected step with `error` straight below the import's own (on the
+    cause of the failure: no parent wraps it), leaves nothing behind, and the next import builds
+    the whole tree."""
+    r = run_scenario("module_tree_fault", fault)
+    code, name = fault.split(":")[:2]
+    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
+    assert printed(r, "LEFT") == []
+    assert printed(r, "ALIVE") == []
+    assert printed(r, "FAILED_LEDGER") == [0, []]
+    check_tree(printed(r, "TREE"))
+    assert printed(r, "LEDGER") == [0, []]
+
+
 CASES = [
     # creating a module: the root, a package, a leaf, a leaf deep in the tree
     ("-1003:zorvik.gis", module_error(-1003, "zorvik.gis")),
@@ -45,12 +63,4 @@ CASES = [
 
 @pytest.mark.parametrize("fault, error", CASES, ids=[c[0] for c in CASES])
 def test_failed_step_then_retry(run_scenario, fault, error):
-    r = run_scenario("module_tree_fault", fault)
-    code, name = fault.split(":")[:2]
-    # the step's error straight below the import's, on the cause of the failure: no parent wraps it
-    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
-    assert printed(r, "LEFT") == []
-    assert printed(r, "ALIVE") == []
-    assert printed(r, "FAILED_LEDGER") == [0, []]
-    check_tree(printed(r, "TREE"))
-    assert printed(r, "LEDGER") == [0, []]
+    check_failed_step_then_retry(run_scenario, fault, error)

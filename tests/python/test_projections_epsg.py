@@ -12,7 +12,7 @@ import pickle
 import pytest
 
 from conftest import NOT_FOUND, binding_chain, exact, printed
-from test_module_tree import check_tree
+from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 NO_CONSTRUCTOR = "type has no available constructor"
 BOOM = ("System.InvalidOperationException", "boom")
@@ -1123,13 +1123,6 @@ def test_hosts_bind_in_order(run_scenario, tmp_path):
 
 # ==== failed init steps of the two modules (fresh processes) ======================================
 
-OUTER = ["ImportError", "One or more errors occurred while loading the module 'zorvik.gis' (-1006)", True]
-
-
-def type_error(code, *names):
-    return ["ImportError", "Type initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
-
-
 FAULTS = [
     ("-1015:zorvik.gis.epsg.GeographicCrsEntry", type_error(-1015, "zorvik.gis.epsg.GeographicCrsEntry")),
     ("-1016:zorvik.gis.epsg.EllipsoidEntry", type_error(-1016, "zorvik.gis.epsg.EllipsoidEntry")),
@@ -1150,10 +1143,4 @@ FAULTS = [
 
 @pytest.mark.parametrize("fault, error", FAULTS, ids=[f for f, _ in FAULTS])
 def test_failed_step_then_retry(run_scenario, fault, error):
-    r = run_scenario("module_tree_fault", fault)
-    code, name = fault.split(":")
-    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
-    assert printed(r, "LEFT") == [] and printed(r, "ALIVE") == []
-    assert printed(r, "FAILED_LEDGER") == [0, []]
-    check_tree(printed(r, "TREE"))
-    assert printed(r, "LEDGER") == [0, []]
+    check_failed_step_then_retry(run_scenario, fault, error)

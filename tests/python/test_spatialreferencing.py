@@ -5,13 +5,11 @@ typed by declaration; the static fields; the six enumerations; datums, ellipsoid
 and units; projection descriptors and reference-system records; the transformation types; hosts
 that cannot bind and failed init steps (fresh processes)."""
 
-import enum
-import pickle
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, exact, printed
-from test_module_tree import check_tree
+from conftest import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, printed
+from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 MODULE = "zorvik.gis.spatialreferencing"
 NS = "Zorvik.Gis.SpatialReferencing."
@@ -45,8 +43,6 @@ ENUMS = {
     "SpatialReferenceSystemType": [("UNKNOWN", 0), ("GEOGRAPHIC", 1), ("GEOCENTRIC", 2), ("PROJECTED", 3),
                                    ("VERTICAL", 4), ("LOCAL", 5)],
 }
-ENUM_BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
-                 "_is_assignable", "get_type"]
 CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 
 SRS = "SpatialReferenceSystem"
@@ -220,15 +216,8 @@ def test_types_without_a_constructor(clr, m, name):
 @pytest.mark.parametrize("name", ENUMS)
 def test_enumeration_types(clr, m, name):
     t = getattr(m, name)
-    assert t.__bases__ == (enum.IntEnum,)
-    assert (t.__name__, t.__qualname__, t.__module__) == (name, name, MODULE)
-    assert [(e.name, e.value) for e in t] == ENUMS[name]
-    own = vars(t)
-    assert own["_zorvik_clr_castable_obj"] is Ellipsis and "_zorvik_clr_host" not in own
-    assert "_additional_interfaces" not in own and "_implicit_interfaces" not in own
-    assert [k for k in own if k in ENUM_BUILTINS] == ENUM_BUILTINS
+    check_enumeration_type(clr, t, name, MODULE, ENUMS[name], NS + name)
     for member in t:
-        assert pickle.loads(pickle.dumps(member)) is member
         assert t(member.value) is member
 
 
@@ -1451,13 +1440,6 @@ def test_an_enumeration_host_that_cannot_bind(run_scenario, tmp_path):
 
 # ---- failures of this module's own init steps (fresh processes) ---------------------------------
 
-OUTER = ["ImportError", "One or more errors occurred while loading the module 'zorvik.gis' (-1006)", True]
-
-
-def type_error(code, *names):
-    return ["ImportError", "Type initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
-
-
 FAULTS = [
     ("-1015:%s.%s" % (MODULE, COMPOUND), type_error(-1015, "%s.%s" % (MODULE, COMPOUND))),
     ("-1013:%s.AxisDirection" % MODULE, type_error(-1013, MODULE + ".AxisDirection")),
@@ -1478,10 +1460,4 @@ FAULTS = [
 
 @pytest.mark.parametrize("fault, error", FAULTS, ids=[f for f, _ in FAULTS])
 def test_failed_init_step_then_retry(run_scenario, fault, error):
-    r = run_scenario("module_tree_fault", fault)
-    code, name = fault.split(":")
-    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
-    assert printed(r, "LEFT") == [] and printed(r, "ALIVE") == []
-    assert printed(r, "FAILED_LEDGER") == [0, []]
-    check_tree(printed(r, "TREE"))
-    assert printed(r, "LEDGER") == [0, []]
+    check_failed_step_then_retry(run_scenario, fault, error)
