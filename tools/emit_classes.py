@@ -474,117 +474,79 @@ class ClassSource:
     # ---- indexer ----
 
     def indexer(self):
-        """The sequence and mapping spec fields (empty without an indexer or read-only list)."""
+        """The sequence and mapping spec fields: the generic functions of a read-only list, then the
+        slots of the type's own indexer or of the type it takes them from (empty without either)."""
         t = self.t
         ix = t.indexer
+        slots = {}
         if t.read_only_list is not None:
-            return self.read_only_list_tables()
-        if ix is None:
-            return ""
-        if ix.slots_of is not None:
+            self.refs.add(GENERIC)
+            kind = self.m.kinds["IRoList"]
+            for slot, fragment in list(kind.sequence.items()) + list(kind.mapping.items()):
+                slots[slot] = emit_generic.export_name(t.read_only_list, fragment, model_mod.SLOT_FUNCTIONS[slot])
+        if ix is not None and ix.slots_of is not None:
             owner = self.m.wrapped[ix.slots_of]
             self.refs.add(U.ns_header(owner.namespace))
-            return self.indexer_tables(owner, True, owner.indexer.assigns is not None)
-        self.refs.add("core/families/unbounded_indexer.h")
+            slots.update((slot, owner.indexer_slot(member, True)) for slot, member in owner.indexer_slots())
+        elif ix is not None:
+            slots.update(self.own_indexer())
+        if not slots:
+            return ""
+        for table, fields in ((t.sequence_table, SEQUENCE_FIELDS), (t.mapping_table, MAPPING_FIELDS)):
+            block = "sequence_fields" if fields is SEQUENCE_FIELDS else "mapping_fields"
+            self.locals.append(self.fill(block, name=table, fields=", ".join(
+                ".%s = %s" % (f, slots[f]) for f in fields if f in slots)))
+        return self.fill("spec_indexer", sequence=t.sequence_table, mapping=t.mapping_table)
+
+    def element_of(self, ix):
+        """(family, element kind) of an own indexer."""
+        t = self.t
         e = ix.element
         w = e.wrapped(self.m)
+        if w is not None:
+            self.refs.add(U.ns_header(w.namespace))
         if ix.assigns == "sizable":
-            refuse(t, "a sizable indexer without the read-only list it sizes by")
+            if t.read_only_list is None or ix.reads or w is None or w.kind != "interface":
+                refuse(t, "a sizable indexer that is not the assigning side of a read-only list of interfaces")
+            return "PyWrpSizableIndexer", "PyWrpIdxRecord<&%s>" % w.arg_converter
         if not ix.reads:
             refuse(t, "an indexer that assigns without reading")
         if e.text == "double" and ix.assigns is None:
-            element = "PyWrpIdxDouble"
-        elif w is not None and w.kind == "class":
-            self.refs.add(U.ns_header(w.namespace))
+            return "PyWrpUnboundedIndexer", "PyWrpIdxDouble"
+        if w is not None and w.kind == "class":
             result = self.traits.handle_result(w)
             if ix.assigns is None:
-                element = "PyWrpIdxClassRead<&%s>" % result
-            else:
-                element = "PyWrpIdxClass<&%s, &%s>" % (result, w.arg_converter)
-        elif w is not None and w.kind == "interface" and ix.assigns is None:
-            self.refs.add(U.ns_header(w.namespace))
-            element = "PyWrpIdxInterface<&%s>" % self.traits.interface_result(w)
-        else:
-            refuse(t, "an indexer of %s that %s" % (e.text, "assigns" if ix.assigns else "reads"))
-        alias, element_alias = "idx_" + t.cid, "idx_element_" + t.cid
-        lines = [self.fill("indexer_element", alias=element_alias, element=element),
-                 self.fill("indexer", alias=alias, host=t.host, element=element_alias)]
-        checks = [("GetItemSig", "btp_SqGetItem"), ("GetItemNoCheckSig", "btp_SqGetItemNoCheck")]
-        if ix.assigns is not None:
-            checks += [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
-                       ("SetItemsSig", "btp_MpSetItemsInfinite")]
-        lines += [self.check(element_alias, delegate, member) for member, delegate in checks]
-        self.member(*lines)
-        exported = self.m.slots_reused(t)
-        slots = [("sq_item", "sq_item"), ("mp_subscript_infinite", "mp_subscript")]
-        if ix.assigns is not None:
-            slots += [("sq_ssitem", "sq_ass_item"), ("mp_ssubscript_infinite", "mp_ass_subscript")]
-        for member, function in slots:
-            block = "slot_" + function
-            text = self.fill(block, name=t.indexer_slot(member, exported), alias=alias)
-            (self.exports if exported else self.locals).append(text)
-        return self.indexer_tables(t, exported, ix.assigns is not None)
+                return "PyWrpUnboundedIndexer", "PyWrpIdxClassRead<&%s>" % result
+            return "PyWrpUnboundedIndexer", "PyWrpIdxClass<&%s, &%s>" % (result, w.arg_converter)
+        if w is not None and w.kind == "interface" and ix.assigns is None:
+            return "PyWrpUnboundedIndexer", "PyWrpIdxInterface<&%s>" % self.traits.interface_result(w)
+        refuse(t, "an indexer of %s that %s" % (e.text, "assigns" if ix.assigns else "reads"))
 
-    def sizable_slots(self):
-        """(sq_ass_item, mp_ass_subscript) of a point sequence: its own sizable indexer's slots, or
-        those of the type it takes them from; None for a read-only one."""
+    def own_indexer(self):
+        """The trait alias of the type's own indexer with its delegate checks, and its slot functions
+        (exported when another type takes them): {CPython slot: function}."""
         t = self.t
         ix = t.indexer
-        if ix is None:
-            return None
-        if ix.slots_of is not None:
-            owner = self.m.wrapped[ix.slots_of]
-            self.refs.add(U.ns_header(owner.namespace))
-            return owner.indexer_slot("sq_ssitem", True), owner.indexer_slot("mp_ssubscript_sizable", True)
-        w = ix.element.wrapped(self.m)
-        if ix.assigns != "sizable" or ix.reads or w is None or w.kind != "interface":
-            refuse(t, "a point sequence whose indexer is not a sizable one of interface elements")
+        family, element = self.element_of(ix)
         self.refs.add("core/families/unbounded_indexer.h")
-        self.refs.add(U.ns_header(w.namespace))
         alias, element_alias = "idx_" + t.cid, "idx_element_" + t.cid
-        lines = [self.fill("indexer_element", alias=element_alias, element="PyWrpIdxRecord<&%s>" % w.arg_converter),
-                 self.fill("sizable_indexer", alias=alias, host=t.host, element=element_alias)]
-        checks = [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
-                  ("SetItemsSig", "btp_MpSetItemsSizable")]
+        lines = [self.fill("indexer_element", alias=element_alias, element=element),
+                 self.fill("indexer", alias=alias, family=family, host=t.host, element=element_alias)]
+        checks = []
+        if ix.reads:
+            checks += [("GetItemSig", "btp_SqGetItem"), ("GetItemNoCheckSig", "btp_SqGetItemNoCheck")]
+        if ix.assigns is not None:
+            checks += [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
+                       ("SetItemsSig", model_mod.Indexer.ASSIGNS[ix.assigns])]
         lines += [self.check(alias, delegate, member) for member, delegate in checks]
         self.member(*lines)
         exported = self.m.slots_reused(t)
-        names = []
-        for member, function in (("sq_ssitem", "sq_ass_item"), ("mp_ssubscript_sizable", "mp_ass_subscript")):
-            name = t.indexer_slot(member, exported)
-            (self.exports if exported else self.locals).append(self.fill("slot_" + function, name=name, alias=alias))
-            names.append(name)
-        return tuple(names)
-
-    def read_only_list_tables(self):
-        """The slots of a read-only list (the generic functions of its element), with the
-        assignment slots of a sizable indexer."""
-        t = self.t
-        h = t.read_only_list
-        kind = self.m.kinds["IRoList"]
-        self.refs.add(GENERIC)
-        sequence = {slot: emit_generic.export_name(h, f, model_mod.SLOT_FUNCTIONS[slot])
-                    for slot, f in kind.sequence.items()}
-        mapping = {slot: emit_generic.export_name(h, f, model_mod.SLOT_FUNCTIONS[slot])
-                   for slot, f in kind.mapping.items()}
-        assigning = self.sizable_slots()
-        if assigning is not None:
-            sequence["sq_ass_item"], mapping["mp_ass_subscript"] = assigning
-        self.locals.append(self.fill("sequence_fields", name=t.sequence_table, fields=", ".join(
-            ".%s = %s" % (f, sequence[f]) for f in SEQUENCE_FIELDS if f in sequence)))
-        self.locals.append(self.fill("mapping_fields", name=t.mapping_table, fields=", ".join(
-            ".%s = %s" % (f, mapping[f]) for f in MAPPING_FIELDS if f in mapping)))
-        return self.fill("spec_indexer", sequence=t.sequence_table, mapping=t.mapping_table)
-
-    def indexer_tables(self, owner, exported, assigns):
-        t = self.t
-        self.locals.append(self.fill("sequence_" + ("assigning" if assigns else "reading"), name=t.sequence_table,
-                                     item=owner.indexer_slot("sq_item", exported),
-                                     assign=owner.indexer_slot("sq_ssitem", exported)))
-        self.locals.append(self.fill("mapping_" + ("assigning" if assigns else "reading"), name=t.mapping_table,
-                                     subscript=owner.indexer_slot("mp_subscript_infinite", exported),
-                                     assign=owner.indexer_slot("mp_ssubscript_infinite", exported)))
-        return self.fill("spec_indexer", sequence=t.sequence_table, mapping=t.mapping_table)
+        slots = {}
+        for slot, member in t.indexer_slots():
+            slots[slot] = t.indexer_slot(member, exported)
+            (self.exports if exported else self.locals).append(self.fill("slot_" + slot, name=slots[slot],
+                                                                         alias=alias))
+        return slots
 
     # ---- the whole source ----
 
@@ -690,16 +652,9 @@ def header_rows(m, t):
     for p in t.properties:
         if p.shared_member:
             rows.append(U.fill(HEADER, "shared_getter", name=p.getter))
-    sizable = t.indexer is not None and t.indexer.assigns == "sizable"
-    if sizable and m.slots_reused(t):
-        rows.append(U.fill(HEADER, "slot_ass_item", name=t.indexer_slot("sq_ssitem", True)))
-        rows.append(U.fill(HEADER, "slot_ass_subscript", name=t.indexer_slot("mp_ssubscript_sizable", True)))
-    elif t.indexer is not None and t.indexer.slots_of is None and m.slots_reused(t):
-        rows.append(U.fill(HEADER, "slot_item", name=t.indexer_slot("sq_item", True)))
-        rows.append(U.fill(HEADER, "slot_subscript", name=t.indexer_slot("mp_subscript_infinite", True)))
-        if t.indexer.assigns is not None:
-            rows.append(U.fill(HEADER, "slot_ass_item", name=t.indexer_slot("sq_ssitem", True)))
-            rows.append(U.fill(HEADER, "slot_ass_subscript", name=t.indexer_slot("mp_ssubscript_infinite", True)))
+    if m.slots_reused(t):
+        for slot, member in t.indexer_slots():
+            rows.append(U.fill(HEADER, "slot_" + slot, name=t.indexer_slot(member, True)))
     if t.has_extra_init:
         rows.append(U.fill(HEADER, "extra_init", name=t.extra_init))
     return rows

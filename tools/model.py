@@ -626,8 +626,16 @@ class WrappedType:
         return bool(self.static_fields) or any(mt.is_mixed for mt in self.methods)
 
     def indexer_slot(self, member, exported):
-        """An indexer slot function: sq_item, mp_subscript_infinite, sq_ssitem, mp_ssubscript_infinite."""
+        """An indexer slot function: sq_item, mp_subscript_infinite, sq_ssitem, mp_ssubscript_infinite,
+        mp_ssubscript_sizable."""
         return "wrpPy_%s_%s_%s" % ("blts" if exported else "bltp", self.cid, member)
+
+    def indexer_slots(self):
+        """(CPython slot, function member) of the slot functions of the type's own indexer."""
+        ix = self.indexer
+        if ix is None or ix.slots_of is not None:
+            return []
+        return (INDEXER_SLOTS["reads"] if ix.reads else []) + INDEXER_SLOTS.get(ix.assigns, [])
 
     def enum_builtin(self, name):
         return "wrpPy_amml_%s_000_%s" % (self.cid, name)
@@ -751,6 +759,11 @@ class WrappedType:
         names = ["length"] if self.read_only_list is not None else []
         return names + [p.python_name for _, p in self.table_members()[1]]
 
+
+# The slot functions of an own indexer: the reading pair, and the assigning pair of each kind.
+INDEXER_SLOTS = {"reads": [("sq_item", "sq_item"), ("mp_subscript", "mp_subscript_infinite")],
+                 "infinite": [("sq_ass_item", "sq_ssitem"), ("mp_ass_subscript", "mp_ssubscript_infinite")],
+                 "sizable": [("sq_ass_item", "sq_ssitem"), ("mp_ass_subscript", "mp_ssubscript_sizable")]}
 
 # Cast members at the end of every method table (kPyWrpGenericCastOrder).
 CAST_METHODS = ("_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable")

@@ -214,16 +214,6 @@ struct PyWrpPCapsule {
   static int probe(PyObject*) { return kPyWrpProbeImpure; }
 };
 
-// Releases what .NET returned together with an error by converting it and dropping the result,
-// keeping the pending error.
-template <class Value, class Convert>
-void fn_discard_result(const Value& value, Convert convert) {
-  PyObject* pending = PyShErr_Take();
-  Py_XDECREF(convert(value));
-  PyErr_Clear();
-  PyShErr_Restore(pending);
-}
-
 // ---- by-reference parameters: a list holding the input value (none when empty or None) ----
 
 // Out slots of a by-reference parameter, by the kind of its value. `take` converts what .NET

@@ -26,22 +26,13 @@ namespace zorvik {
 // ---- element results of MoveNext, by element category ----
 // `result` converts a delivered element; `discard` releases what .NET handed over with a failure.
 
-// Releases a delivered value by wrapping it and dropping the wrapper, keeping the pending error.
-template <class Out, PyObject* (*Result)(const Out&)>
-void gn_discard_wrapped(const Out& out) {
-  PyObject* pending = PyShErr_Take();
-  Py_XDECREF(Result(out));
-  PyErr_Clear();
-  PyShErr_Restore(pending);
-}
-
 // A wrapped class or struct: a handle, converted by the element type's result converter.
 template <PyObject* (*Convert)(void*)>
 struct GnElHandle {
   using out_type = void*;
   static PyObject* result(void* const& handle) { return Convert(handle); }
   static void discard(void* handle) {
-    if (handle != nullptr) gn_discard_wrapped<void*, &result>(handle);
+    if (handle != nullptr) fn_discard_result(handle, &result);
   }
 };
 
@@ -51,7 +42,7 @@ struct GnElInterface {
   using out_type = PyObjectOutArg;
   static PyObject* result(const PyObjectOutArg& arg) { return Convert(arg); }
   static void discard(const PyObjectOutArg& arg) {
-    if (arg.handle != nullptr) gn_discard_wrapped<PyObjectOutArg, &result>(arg);
+    if (arg.handle != nullptr) fn_discard_result(arg, &result);
   }
 };
 
@@ -88,7 +79,7 @@ struct GnElNestedClass {
   using out_type = PyCollectionArg;
   static PyObject* result(const PyCollectionArg& arg) { return fn_conv_clr_btpobj_to_py_btpobj(arg, Declared); }
   static void discard(const PyCollectionArg& arg) {
-    if (arg.handle != nullptr) gn_discard_wrapped<PyCollectionArg, &result>(arg);
+    if (arg.handle != nullptr) fn_discard_result(arg, &result);
   }
 };
 
@@ -99,7 +90,7 @@ struct GnElNestedInterface {
   using out_type = PyCollectionArg;
   static PyObject* result(const PyCollectionArg& arg) { return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(arg, Declared); }
   static void discard(const PyCollectionArg& arg) {
-    if (arg.handle != nullptr) gn_discard_wrapped<PyCollectionArg, &result>(arg);
+    if (arg.handle != nullptr) fn_discard_result(arg, &result);
   }
 };
 

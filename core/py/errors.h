@@ -35,6 +35,16 @@ constexpr int module_package = -1022;        // setting a module's "__package__"
 PyObject* PyShErr_Take();
 void PyShErr_Restore(PyObject* exc);
 
+// Releases what .NET returned together with an error by converting it and dropping the result,
+// keeping the pending error.
+template <class Value, class Convert>
+void fn_discard_result(const Value& value, Convert convert) {
+  PyObject* pending = PyShErr_Take();
+  Py_XDECREF(convert(value));
+  PyErr_Clear();
+  PyShErr_Restore(pending);
+}
+
 // Every helper returns null with the new exception set. All but PyShlErr_ChainFormat and
 // PyShlErr_EnumTypeInitialization chain onto a pending exception (cause and context).
 PyObject* PyShlErr_ChainFormat(PyObject* exception_type, const char* format, ...);

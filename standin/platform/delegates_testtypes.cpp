@@ -164,24 +164,7 @@ int32_t set_items(void* h, zorvik::VariantArg* src, int32_t start, int32_t count
   log_call<T>("btp_MpSetItemsInfinite", describe_record(src), start, count, step);
   STANDIN_ENTER(T, "btp_MpSetItemsInfinite", -1);
   if (!standin::bulk_accepted(T, "MpSetItems")) return 0;
-  Object* c = standin::require(h);
-  std::vector<void*> copies;
-  if (!c || !copy_source(src, copies)) return -1;
-  if (static_cast<int64_t>(copies.size()) != count) {
-    release_all(copies);
-    standin::raise_clr("System.ArgumentException", "The source has " + std::to_string(copies.size()) +
-                                                       " elements; the slice has " + std::to_string(count) + ".");
-    return -1;
-  }
-  for (int64_t k = 0; k < count; ++k) {
-    if (!in_range(*c, start + k * step)) {
-      release_all(copies);
-      index_out_of_range();
-      return -1;
-    }
-  }
-  for (int64_t k = 0; k < count; ++k) replace_child(*c, start + k * step, copies[static_cast<size_t>(k)]);
-  return 1;
+  return assign_children(standin::require(h), src, start, count, step);
 }
 
 }  // namespace idx

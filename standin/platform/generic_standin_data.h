@@ -149,6 +149,29 @@ inline void release_all(const std::vector<void*>& handles) {
   for (void* h : handles) release(h);
 }
 
+// A bulk slice assignment: children start, start + step, ... of `c` (null: the handle was not
+// live) become copies of the `count` children of the source; 1, or -1 with a .NET error when the
+// source has another length or an index lies outside the children (nothing is changed then).
+inline int32_t assign_children(Object* c, const zorvik::VariantArg* src, int64_t start, int64_t count, int64_t step) {
+  std::vector<void*> copies;
+  if (!c || !copy_source(src, copies)) return -1;
+  if (static_cast<int64_t>(copies.size()) != count) {
+    release_all(copies);
+    raise_clr("System.ArgumentException", "The source has " + std::to_string(copies.size()) +
+                                              " elements; the slice has " + std::to_string(count) + ".");
+    return -1;
+  }
+  for (int64_t k = 0; k < count; ++k) {
+    if (!in_range(*c, start + k * step)) {
+      release_all(copies);
+      index_out_of_range();
+      return -1;
+    }
+  }
+  for (int64_t k = 0; k < count; ++k) replace_child(*c, start + k * step, copies[static_cast<size_t>(k)]);
+  return 1;
+}
+
 // A read of element i just written: an injected "<Member>.afterwrite" throw or index failure.
 inline bool failed_after_write(const char* type, const char* member, int64_t i) {
   return injected_throw(type, member) || injected_index_failure(type, i);
@@ -392,24 +415,9 @@ int32_t mp_set_items(void* h, zorvik::VariantArg* src, int32_t start, int32_t co
   STANDIN_ENTER(T, "MpSetItems", -1);
   if (!bulk_accepted(T, "MpSetItems")) return 0;
   Object* c = require(h);
-  std::vector<void*> copies;
-  if (!c || !copy_source(src, copies)) return -1;
-  if (static_cast<int64_t>(copies.size()) != count) {
-    release_all(copies);
-    raise_clr("System.ArgumentException", "The source has " + std::to_string(copies.size()) +
-                                              " elements; the slice has " + std::to_string(count) + ".");
-    return -1;
-  }
-  for (int64_t k = 0; k < count; ++k) {
-    if (!in_range(*c, start + k * step)) {
-      release_all(copies);
-      index_out_of_range();
-      return -1;
-    }
-  }
-  for (int64_t k = 0; k < count; ++k) replace_child(*c, start + k * step, copies[static_cast<size_t>(k)]);
-  changed<C>(*c);
-  return 1;
+  const int32_t done = assign_children(c, src, start, count, step);
+  if (done == 1) changed<C>(*c);
+  return done;
 }
 
 template <const char* T, Coll C, class El>

@@ -474,24 +474,7 @@ struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)> 
   static int32_t assign(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
     STANDIN_ENTER(M->type, M->name, -1);
     if (!bulk_accepted(M->type, "MpSetItems")) return 0;
-    Object* c = require(h);
-    std::vector<void*> copies;
-    if (!c || !generic::copy_source(src, copies)) return -1;
-    if (static_cast<int64_t>(copies.size()) != count) {
-      generic::release_all(copies);
-      raise_clr("System.ArgumentException", "The source has " + std::to_string(copies.size()) +
-                                                " elements; the slice has " + std::to_string(count) + ".");
-      return -1;
-    }
-    for (int64_t k = 0; k < count; ++k) {
-      if (!generic::in_range(*c, start + k * step)) {
-        generic::release_all(copies);
-        generic::index_out_of_range();
-        return -1;
-      }
-    }
-    for (int64_t k = 0; k < count; ++k) generic::replace_child(*c, start + k * step, copies[static_cast<size_t>(k)]);
-    return 1;
+    return generic::assign_children(require(h), src, start, count, step);
   }
 };
 

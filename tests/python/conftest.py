@@ -176,6 +176,34 @@ def check_enumeration_type(clr, t, name, module, members, registry_name):
             assert pickle.loads(pickle.dumps(member, protocol)) is member
 
 
+# ---- what the sequence and indexer tests share ----
+
+NO_INDEX = "list index out of range"
+NO_REMOVING = "elements removing not supported"
+NOT_ITERABLE = "must assign iterable to extended slice"
+
+
+def size_message(size, n):
+    return exact("attempt to assign sequence of size %d to extended slice of size %d" % (size, n))
+
+
+def bad_key(type_name):
+    return exact("list indices must be integers or slices, not %s" % type_name)
+
+
+class Index:
+    """An integer-like key (`__index__`) that is no int."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+    def __repr__(self):
+        return "Index(%d)" % self.value
+
+
 def int32_message(value):
     return exact("the index (%d) is out of the INT32 range" % value)
 

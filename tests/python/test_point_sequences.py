@@ -11,7 +11,8 @@ import operator
 
 import pytest
 
-from conftest import Sized, UnreadableItems, assert_search_follows, blocks_left, exact, int32_message, new_collection
+from conftest import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, assert_search_follows,
+    bad_key, blocks_left, exact, int32_message, new_collection, size_message)
 
 GEO = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Geometries."
 HOST = {
@@ -29,29 +30,7 @@ ENUMERABLE_OF_POINTS = "System.Collections.Generic.IEnumerable`1[Zorvik.Gis.Geom
 SEQUENCES = ["LineString", "LinearRing", "CircularString"]
 # the host whose assignment delegates a type's slots call
 ASSIGNS_THROUGH = {"LineString": "LineString", "LinearRing": "LineString", "CircularString": "CircularString"}
-NO_INDEX = "list index out of range"
-NO_REMOVING = "elements removing not supported"
-NOT_ITERABLE = "must assign iterable to extended slice"
 NO_IPOINT = "can't build IPoint value from '%s'"
-
-
-def size_message(size, n):
-    return exact("attempt to assign sequence of size %d to extended slice of size %d" % (size, n))
-
-
-def bad_key(type_name):
-    return exact("list indices must be integers or slices, not %s" % type_name)
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-    def __repr__(self):
-        return "Index(%d)" % self.value
 
 
 class Lines:

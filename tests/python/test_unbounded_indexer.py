@@ -12,7 +12,8 @@ import tracemalloc
 
 import pytest
 
-from conftest import Sized, UnreadableItems, blocks_left, double_bits, exact, int32_message, new_collection
+from conftest import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, bad_key, blocks_left,
+    double_bits, exact, int32_message, new_collection, size_message)
 
 ITEM = "Zorvik.Gis.TestIdxItem"
 CLASS_HOST = "WrpNs_Zorvik.WrpNs_Gis.TestInde_7E57000B"
@@ -22,17 +23,6 @@ HOSTS = {"TestIndexer": CLASS_HOST, "TestRoIndexer": CLASS_HOST,
 TAGS = ["a0", "a1", "a2", "a3", "a4"]
 OUT_OF_RANGE = ("Proxy error(System.ArgumentOutOfRangeException): Index was out of range. Must be non-negative and "
                 "less than the size of the collection. (Parameter 'index')")
-NO_INDEX = "list index out of range"
-NO_REMOVING = "elements removing not supported"
-NOT_ITERABLE = "must assign iterable to extended slice"
-
-
-def size_message(size, n):
-    return exact("attempt to assign sequence of size %d to extended slice of size %d" % (size, n))
-
-
-def bad_key(type_name):
-    return exact("list indices must be integers or slices, not %s" % type_name)
 
 
 class Indexers:
@@ -80,14 +70,6 @@ def raised(fn):
     except Exception as e:  # noqa: BLE001 - the test compares the exception
         return type(e), str(e)
     return None
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
 
 
 # key -> (the index .NET receives, or None for no call; the tag read, or the exception)
