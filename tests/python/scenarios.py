@@ -730,6 +730,23 @@ def module_tree_references():
     report("REFS", out)
 
 
+def _import_failing_at(fault):
+    """CHAIN and LEFT (zorvik.gis* in sys.modules) of an import failing at `fault` (set as
+    ZORVIK_TEST_INIT_FAULT for that import only); the failed import's garbage is collected."""
+    import gc
+    os.environ["ZORVIK_TEST_INIT_FAULT"] = fault
+    try:
+        import zorvik.gis  # noqa: F401
+        report("CHAIN", None)
+    except ImportError as e:
+        report("CHAIN", exception_chain(e, True))
+        del e
+    finally:
+        del os.environ["ZORVIK_TEST_INIT_FAULT"]
+    report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
+    gc.collect()
+
+
 @scenario
 def module_tree_fault(fault):
     """CHAIN, LEFT, ALIVE (module objects of the tree still alive) and FAILED_LEDGER ([live handles,
@@ -738,20 +755,11 @@ def module_tree_fault(fault):
     import gc
     import types
     import _zorvik_standin as s
-    os.environ["ZORVIK_TEST_INIT_FAULT"] = fault
-    try:
-        import zorvik.gis  # noqa: F401
-        report("CHAIN", None)
-    except ImportError as e:
-        report("CHAIN", exception_chain(e, True))
-        del e
-    report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
-    gc.collect()
+    _import_failing_at(fault)
     report("ALIVE", sorted(o.__name__ for o in gc.get_objects()
                            if isinstance(o, types.ModuleType) and o.__name__.startswith("zorvik.gis")))
     report("FAILED_LEDGER", [s.live_handles(), s.faults()])
-    del os.environ["ZORVIK_TEST_INIT_FAULT"]
-    import zorvik.gis  # noqa: F401,F811
+    import zorvik.gis  # noqa: F401
     report("TREE", _tree_modules())
     report("LEDGER", [s.live_handles(), s.faults()])
 
@@ -831,18 +839,9 @@ def root_type_fault(fault, names):
     (_root_snapshot of `names`), WORKS (_root_works) and LEDGER of the next import."""
     import gc
     import _zorvik_standin as S
-    os.environ["ZORVIK_TEST_INIT_FAULT"] = fault
-    try:
-        import zorvik.gis  # noqa: F401
-        report("CHAIN", None)
-    except ImportError as e:
-        report("CHAIN", exception_chain(e, True))
-        del e
-    report("LEFT", sorted(k for k in sys.modules if k.startswith("zorvik.gis")))
-    gc.collect()
+    _import_failing_at(fault)
     report("FAILED_LEDGER", [S.live_handles(), S.faults()])
-    del os.environ["ZORVIK_TEST_INIT_FAULT"]
-    import zorvik.gis  # noqa: F401,F811
+    import zorvik.gis  # noqa: F401
     report("ROOT", _root_snapshot(names))
     report("WORKS", _root_works())
     gc.collect()
