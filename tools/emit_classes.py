@@ -1,8 +1,9 @@
 """C++ of generated/<namespace folders>/: one source per wrapped type and the namespace header
 (tools/templates/namespace*.in).
 
-A minimal entry (namespace_type.cpp.in) gives the class host of the built-ins, the own-host
-state, the validity query, the type object and the converters. A full entry of a class, value
+A minimal entry (namespace_type.cpp.in) gives the class host of the built-ins, the aggregate
+host state (the own host, then the chain the rule derives: its base, a common query of its marks),
+the validity query, the type object and the converters. A full entry of a class, value
 type, interface or static class (namespace_class.cpp.in) instantiates the class-wrapper families
 (core/families/class_family.h, casts.h, unbounded_indexer.h) with its host, members and tables;
 an enumeration (namespace_enum.cpp.in) those of core/families/enum_family.h. Every caller asserts
@@ -92,11 +93,28 @@ def base_of(m, t, refs=None):
     return "", "&" + base.type_object
 
 
+def state_chain(m, t, refs, template):
+    """The validity queries of the aggregate host state: the own host, then the chain's links (the
+    headers that declare them go to `refs`)."""
+    links = [U.fill(template, "own_host_link", host=t.host)]
+    for link in t.state_chain:
+        head = link.partition(":")[0]
+        if head == "interop":
+            refs.add(INTEROP)
+        elif head in m.kinds:
+            refs.add(GENERIC)
+        else:
+            refs.add(U.ns_header(m.wrapped[link].namespace))
+        links.append("&" + m.chain_query(link))
+    return ", ".join(links)
+
+
 def emit_type_source(m, ns, t):
     names = names_of(t)
     includes = SOURCE_INCLUDES + [U.ns_header(ns.name)]
     refs = set()
     size, pointer = base_of(m, t, refs)
+    chain = state_chain(m, t, refs, SOURCE)
     includes += sorted(refs)
     basicsize = U.fill(SOURCE, "basicsize") if size else ""
     base = U.fill(SOURCE, "base", base=pointer) if pointer else ""
@@ -105,7 +123,7 @@ def emit_type_source(m, ns, t):
         descriptor=t.descriptor, interop=U.cstr(t.interop_type),
         names=", ".join(U.cstr(n) for n in t.binding_order()), name=U.cstr(t.name), methods=t.method_table,
         slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots", tp_name=U.cstr(t.tp_name),
-        basicsize=basicsize, base=base,
+        basicsize=basicsize, base=base, chain=chain,
         get_type="kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod",
         arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), **names), **names)
 
@@ -550,23 +568,9 @@ class ClassSource:
 
     # ---- the whole source ----
 
-    def state_chain(self):
-        t = self.t
-        links = [self.fill("own_host_link", host=t.host)]
-        for link in t.state_chain:
-            head = link.partition(":")[0]
-            if head == "interop":
-                self.refs.add(INTEROP)
-            elif head in self.m.kinds:
-                self.refs.add(GENERIC)
-            else:
-                self.refs.add(U.ns_header(self.m.wrapped[link].namespace))
-            links.append("&" + self.m.chain_query(link))
-        return ", ".join(links)
-
     def document(self):
         m, ns, t = self.m, self.ns, self.t
-        chain = self.state_chain()
+        chain = state_chain(m, t, self.refs, CLASS)
         init = self.tp_init()
         for mt in t.methods:
             if mt.is_mixed:

@@ -486,7 +486,9 @@ class WrappedType:
         if self.base is not None and not isinstance(self.base, str):
             raise ModelError("%s: base %r is no type name" % (where, self.base))
         self._load_marks(entry.get("marks"), where)
-        self.state_chain = _list(entry, "state_chain", where)
+        # A stored chain replaces the derived one (state_chain below) where the order departs from
+        # the rule or a link is added; None: the rule's chain.
+        self.stored_chain = _list(entry, "state_chain", where) if "state_chain" in entry else None
         default_converters = [] if self.kind == "static_class" else list(CONVERTERS)
         self.converters = entry.get("converters", default_converters)
         if not isinstance(self.converters, list) or set(self.converters) - set(CONVERTERS):
@@ -640,6 +642,51 @@ class WrappedType:
     def enum_builtin(self, name):
         return "wrpPy_amml_%s_000_%s" % (self.cid, name)
 
+    # ---- the aggregate host state ----
+
+    def required_links(self):
+        """The links the state chain must hold, in the rule's order, each once: the wrapped base,
+        the declaring types of inherited overloads (in method order), the three hosts of a
+        read-only list (IRoList, IRoCol, Iterable), the host of __iter__, interop:idisposable for a
+        type marked _IDisposableWrapper (a context manager), for an interface the declaring
+        interfaces of the members it carries in the order of its list, and the type whose indexer
+        slots it reuses. The same rule for minimal and full entries."""
+        m = self.model
+        out = []
+
+        def add(link):
+            if link not in out:
+                out.append(link)
+
+        if self.base is not None and self.base in m.wrapped:
+            add(self.base)
+        for mt in self.methods:
+            for decl, _ in mt.inherited:
+                if decl != self.full_name:
+                    add(decl)
+        if self.read_only_list is not None:
+            for kind in READ_ONLY_LIST_HOSTS:
+                add("%s:%s" % (kind, self.read_only_list))
+        if self.iterable:
+            add("Iterable:" + self.iterable)
+        if self.disposable or DISPOSABLE_MARK in self.additional + self.implicit:
+            add(DISPOSABLE_LINK)
+        if self.kind == "interface" and not self.minimal:
+            methods, props = self.table_members()
+            carried = {id(o) for o, _ in methods + props if o is not self}
+            for owner in self.interface_owners()[1:]:
+                if id(owner) in carried:
+                    add(owner.full_name)
+        if self.indexer is not None and self.indexer.slots_of is not None:
+            add(self.indexer.slots_of)
+        return out
+
+    @property
+    def state_chain(self):
+        """The validity queries the aggregate host state consults after the own host, in order:
+        the stored chain where the entry has one, else the required links."""
+        return list(self.stored_chain) if self.stored_chain is not None else self.required_links()
+
     @property
     def tp_iter(self):
         return "wrpPygn_bltp_%s_iterable_iter" % self.iterable if self.iterable else None
@@ -759,6 +806,11 @@ class WrappedType:
         names = ["length"] if self.read_only_list is not None else []
         return names + [p.python_name for _, p in self.table_members()[1]]
 
+
+# The hosts of a read-only list in its state chain, in order; the common query of a context manager.
+READ_ONLY_LIST_HOSTS = ("IRoList", "IRoCol", "Iterable")
+DISPOSABLE_MARK = "_IDisposableWrapper"
+DISPOSABLE_LINK = "interop:idisposable"
 
 # The slot functions of an own indexer: the reading pair, and the assigning pair of each kind.
 INDEXER_SLOTS = {"reads": [("sq_item", "sq_item"), ("mp_subscript", "mp_subscript_infinite")],

@@ -528,33 +528,34 @@ def check_marks(c, m, ns, t, where):
 
 
 def check_chain(c, m, t, where):
+    """The state chain of a minimal or full entry: known queries, each once, never the type itself,
+    and every link the rule requires (model.WrappedType.required_links)."""
     chain = t.state_chain
     c.check(len(set(chain)) == len(chain), "%s: state chain repeats a link" % where)
     for link in chain:
         c.check(m.chain_query(link) is not None, "%s: state chain link %s has no validity query" % (where, link))
         c.check(link != t.full_name, "%s: state chain names the type itself" % where)
-    need = []
-    if t.base is not None and t.base in m.wrapped:
-        need.append((t.base, "its base"))
-    for mt in t.methods:
-        for decl, _ in mt.inherited:
-            if decl != t.full_name:
-                need.append((decl, "the declaring type of inherited %s" % mt.python_name))
-    if t.indexer is not None and t.indexer.slots_of is not None:
-        need.append((t.indexer.slots_of, "the type whose indexer slots it reuses"))
-    if t.iterable:
-        need.append(("Iterable:" + t.iterable, "the host of its __iter__"))
-    if t.disposable:
-        need.append(("interop:idisposable", "a context manager"))
-    if t.read_only_list is not None:
-        for kind in ("IRoList", "IRoCol", "Iterable"):
-            need.append(("%s:%s" % (kind, t.read_only_list), "the hosts of its read-only list"))
-    if t.kind == "interface":
-        methods, props = t.table_members()
-        for owner in {id(o): o for o, _ in methods + props if o is not t}.values():
-            need.append((owner.full_name, "the declaring interface of members it carries"))
-    for link, why in need:
-        c.check(link in chain, "%s: state chain lacks %s (%s)" % (where, link, why))
+    required = t.required_links()
+    for link in required:
+        c.check(link in chain, "%s: state chain lacks %s (%s)" % (where, link, link_reason(m, t, link)))
+
+
+def link_reason(m, t, link):
+    """Why the rule requires `link` in the chain of `t`, for the message."""
+    if link == t.base:
+        return "its base"
+    if any(decl == link for mt in t.methods for decl, _ in mt.inherited):
+        return "the declaring type of inherited overloads"
+    head, _, h = link.partition(":")
+    if h and h == t.read_only_list and head in model_mod.READ_ONLY_LIST_HOSTS:
+        return "the hosts of its read-only list"
+    if head == "Iterable" and h == t.iterable:
+        return "the host of its __iter__"
+    if link == model_mod.DISPOSABLE_LINK:
+        return "a context manager" if t.disposable else "its %s mark" % model_mod.DISPOSABLE_MARK
+    if t.indexer is not None and link == t.indexer.slots_of:
+        return "the type whose indexer slots it reuses"
+    return "the declaring interface of members it carries"
 
 
 def check_methods(c, m, t, where):
@@ -712,7 +713,12 @@ def check_wrapped_types(c, m):
             check_marks(c, m, ns, t, where)
             if t.minimal:
                 if t.base is not None and t.base != model_mod.STREAM_BASE:
-                    c.check(t.base in m.wrapped, "%s: base %s is not in the model" % (where, t.base))
+                    b = m.wrapped.get(t.base)
+                    if c.check(b is not None, "%s: base %s is not in the model" % (where, t.base)):
+                        c.check(b.kind == t.kind == "class", "%s: base %s of a %s is a %s"
+                                % (where, t.base, t.kind, b.kind))
+                if t.kind in model_mod.WRAPPER_KINDS:
+                    check_chain(c, m, t, where)
                 continue
             if t.kind == "enum":
                 check_enum(c, t, where)
