@@ -494,14 +494,15 @@ class WrappedType:
         if not isinstance(self.converters, list) or set(self.converters) - set(CONVERTERS):
             raise ModelError("%s: converters %r are not among %s" % (where, self.converters, ", ".join(CONVERTERS)))
         self.disposable = _flag(entry, "disposable", where)
-        self.iterable = entry.get("iterable")
+        self.read_only_list = entry.get("read_only_list")
+        # A read-only list iterates its elements: its hash is the default of the __iter__ element.
+        self.iterable = entry.get("iterable", self.read_only_list)
         self.constructors = [Overload(i, c, where + ": constructor", ctor=True)
                              for i, c in enumerate(_list(entry, "constructors", where))]
         self.methods = [Method(self, e, where) for e in _list(entry, "methods", where)]
         self.properties = [Property(self, e, where) for e in _list(entry, "properties", where)]
         self.static_fields = [StaticField(self, e, where) for e in _list(entry, "static_fields", where)]
         self.indexer = Indexer(entry["indexer"], where) if entry.get("indexer") is not None else None
-        self.read_only_list = entry.get("read_only_list")
         if self.read_only_list is not None and not naming.is_hash(self.read_only_list):
             raise ModelError("%s: read_only_list %r is no element hash" % (where, self.read_only_list))
         self.enum_members = []

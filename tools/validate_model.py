@@ -529,7 +529,8 @@ def check_marks(c, m, ns, t, where):
 
 def check_chain(c, m, t, where):
     """The state chain of a minimal or full entry: known queries, each once, never the type itself,
-    and every link the rule requires (model.WrappedType.required_links)."""
+    and every link the rule requires (model.WrappedType.required_links); a stored chain only where
+    it departs from the rule's (an order or a link the rule does not give)."""
     chain = t.state_chain
     c.check(len(set(chain)) == len(chain), "%s: state chain repeats a link" % where)
     for link in chain:
@@ -538,6 +539,7 @@ def check_chain(c, m, t, where):
     required = t.required_links()
     for link in required:
         c.check(link in chain, "%s: state chain lacks %s (%s)" % (where, link, link_reason(m, t, link)))
+    c.check(t.stored_chain != required, "%s: state_chain is the chain the rule gives (drop it)" % where)
 
 
 def link_reason(m, t, link):
@@ -653,6 +655,7 @@ def check_wrapper(c, m, t, where):
         c.check(h in m.exports["irolist"] and m.host("IRoList", h) is not None,
                 "%s: read-only list %s has no exported read-only list functions" % (where, h))
         c.check(t.iterable == h, "%s: a read-only list of %s iterates %s" % (where, h, t.iterable))
+        c.check(t.entry.get("iterable") != h, "%s: iterable repeats the read-only list's hash (drop it)" % where)
     c.check(len(set(t.converters)) == len(t.converters), "%s: a converter repeats" % where)
     if t.disposable:
         c.check("_IDisposableWrapper" in t.additional, "%s: a context manager without the _IDisposableWrapper mark"
@@ -735,6 +738,9 @@ def check_wrapped_types(c, m):
 def check_binding_examples(c, m):
     """The fixed binding orders of counts.json, for the types modelled in full."""
     examples = c.counts["examples"]
+    for full_name in examples["binding_orders"]:
+        c.check(full_name not in examples["binding_lists"],
+                "%s: binding_orders counts what binding_lists gives (drop it)" % full_name)
     for full_name, expected in examples["binding_orders"].items():
         t = m.wrapped.get(full_name)
         if t is None or t.minimal:
