@@ -277,6 +277,7 @@ class ClassSource:
         self.locals = []   # functions of the anonymous namespace after the members
         self.statics = []  # extra type init rows: the static fields, then the mixed methods
         self.mixed_rows = []
+        self.entry = None  # the comment of the next member (named)
 
     def fill(self, block, **slots):
         return U.fill(CLASS, block, **slots)
@@ -287,9 +288,15 @@ class ClassSource:
     def keywords(self, name, o):
         return self.fill("keywords", name=name, keywords="".join(U.cstr(k) + ", " for k in o.keywords))
 
+    def named(self, python_name, delegates):
+        """The model entry of the next member, for its one-line comment: "Feature.get_value
+        (call_000_GetValue)"."""
+        self.entry = "// %s.%s (%s)" % (self.t.name, python_name, delegates)
+
     def member(self, *lines):
-        """One member's keyword list, trait alias and delegate check."""
-        self.members.append("\n".join(lines))
+        """One member's comment, keyword list, trait alias and delegate check."""
+        self.members.append("\n".join([self.entry] + list(lines)))
+        self.entry = None
 
     def params(self, o):
         return "".join(", " + self.traits.param(p.type) for p in o.params)
@@ -300,6 +307,7 @@ class ClassSource:
         t = self.t
         alias, kw = "ct_%03d" % o.index, "kw_ct_%03d" % o.index
         delegate = t.ctor_delegate_name(o)
+        self.named("__init__", delegate)
         self.member(self.keywords(kw, o),
                     self.fill("ctor", alias=alias, host=t.host, slot=U.cstr(delegate), kw=kw, params=self.params(o)),
                     self.check(alias, delegate))
@@ -320,6 +328,7 @@ class ClassSource:
         """The trait alias of an own overload."""
         alias, kw = "ov_%s_%03d" % (mt.python_name, o.index), "kw_%s_%03d" % (mt.python_name, o.index)
         delegate = mt.delegate_name(o)
+        self.named(mt.python_name, delegate)
         self.member(self.keywords(kw, o),
                     self.fill("overload", alias=alias, host=self.t.host, slot=U.cstr(delegate),
                               kind="PyWrpStatic" if o.static else "PyWrpInstance",
@@ -455,6 +464,7 @@ class ClassSource:
                 rows.append(self.fill("getset_row", name=U.cstr(p.python_name), getter=p.getter, setter="nullptr"))
                 continue
             getter_alias = "pg_" + p.python_name
+            self.named(p.python_name, "get_" + p.name)
             self.member(self.fill("getter", alias=getter_alias, host=t.host, slot=U.cstr("get_" + p.name),
                                   result=self.traits.result(p.type)),
                         self.check(getter_alias, "get_" + p.name))
@@ -465,6 +475,7 @@ class ClassSource:
             setter = "nullptr"
             if p.settable:
                 setter_alias = "ps_" + p.python_name
+                self.named(p.python_name, "set_" + p.name)
                 self.member(self.fill("setter", alias=setter_alias, host=t.host, slot=U.cstr("set_" + p.name),
                                       param=self.traits.param(p.type)),
                             self.check(setter_alias, "set_" + p.name))
@@ -480,6 +491,7 @@ class ClassSource:
         t = self.t
         for f in t.static_fields:
             alias = "sg_" + f.python_name
+            self.named(f.python_name, f.delegate_name)
             self.member(self.fill("static_getter", alias=alias, state=self.state, host=t.host,
                                   slot=U.cstr(f.delegate_name), result=self.traits.result(f.type)),
                         self.check(alias, f.delegate_name))
@@ -557,6 +569,7 @@ class ClassSource:
             checks += [("SetItemSig", "btp_SqSetItem"), ("SetItemNoCheckSig", "btp_SqSetItemNoChek"),
                        ("SetItemsSig", model_mod.Indexer.ASSIGNS[ix.assigns])]
         lines += [self.check(alias, delegate, member) for member, delegate in checks]
+        self.named("indexer", "%s to %s" % (checks[0][1], checks[-1][1]))
         self.member(*lines)
         exported = self.m.slots_reused(t)
         slots = {}
