@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
+/usr/bin/python3 tools/format_model.py --check  # the model files keep their one layout
 
 python=/usr/bin/python3
 debug_python=/usr/bin/python3.11-dbg
