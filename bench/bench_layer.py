@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Iterating the features of a vector layer and reading one attribute of each, against the same
-loops over a Python list of Python objects with one attribute, in the same run; and what the loops
-allocate.
+loops over a Python list of Python objects with one attribute and over a hand-written C-API
+iterator peer of the layer, in the same run; and what the loops allocate.
 
 The .NET side is the benchmark build of the stand-in: VectorLayer.open("bench:<n>", None) gives a
 layer of n features from the static pool, whose enumerator, indexer and Count answer from minimal
@@ -9,8 +9,12 @@ delegates; every feature is the one static Feature (its release does nothing), s
 makes a new Feature wrapper that owns a handle, and feature.get_value("name") gives None. The
 Python side is a list of n instances of a class with __slots__ = ("name",), each name None, read
 as o.name; "o.get_value(...)" calls a Python method of the same class returning it, the call shape
-of the binding's read. Each figure is the median of interleaved rounds, each ratio the median of
-the rounds' ratios. Usage:
+of the binding's read. The C-API peer (bench_capi_peer.open_layer) holds a bench layer of its own
+and iterates it through the same enumerator delegates, each step a new peer Feature wrapper owning
+the handle; its loops read f.get_value_o("name") (METH_O, the fastest hand-written form) and
+f.get_value("name") (METH_VARARGS | METH_KEYWORDS, the binding's former shape), calling the same
+GetValue delegate. Each figure is the median of interleaved rounds, each ratio the median of the
+rounds' ratios. Usage:
 
     python3 bench/bench_layer.py [--build DIR] [--count N] [--rounds R]
 
@@ -38,6 +42,11 @@ class Obj:
 def layer_read(layer):
     for f in layer:
         f.get_value("name")
+
+
+def peer_read_o(layer):
+    for f in layer:
+        f.get_value_o("name")
 
 
 def list_read(objs):
@@ -79,6 +88,13 @@ CASES = [
     ("x[i], i < n", "index_only(layer, n)", "index_only(objs, n)", "x[i]"),
 ]
 
+# name, statement over the layer, over the C-API peer's layer (the fastest form), over the peer's
+# layer with the binding's former call shape (or None); the goal against the fastest peer (or None)
+PEER_CASES = [
+    ("for f in x: f.get_value(...)", "layer_read(layer)", "peer_read_o(players)", "layer_read(players)", 1.2),
+    ("for f in x: pass", "iterate(layer)", "iterate(players)", None, None),
+]
+
 
 def check(ns):
     """Both sides visit n elements and read the same value of each."""
@@ -91,6 +107,8 @@ def check(ns):
     first, second = next(it), next(it)
     assert type(first) is type(layer[0]) is gis.Feature and first is not second  # a new wrapper per step
     assert layer[n - 1].get_value("name") is None
+    players = ns["players"]
+    assert [f.get_value_o("name") for f in players] == [f.get_value("name") for f in players] == values
     try:
         layer[n]
     except IndexError:
@@ -217,11 +235,13 @@ def main():
     args = parser.parse_args()
     common.import_testtypes(os.path.abspath(args.build))
     import zorvik.gis as gis
+    import bench_capi_peer as capi
 
     n = args.count
     objs = [Obj() for _ in range(n)]
     layer = gis.VectorLayer.open("bench:%d" % n, None)
-    ns = dict(globals(), layer=layer, objs=objs, n=n)
+    players = capi.open_layer("bench:%d" % n)
+    ns = dict(globals(), layer=layer, objs=objs, n=n, players=players)
     check(ns)
 
     statements = {}
@@ -229,6 +249,10 @@ def main():
         if binding is not None:
             statements[name] = binding
         statements[name + " list"] = peer
+    for name, _, fast, varargs, _ in PEER_CASES:
+        statements[name + " peer"] = fast
+        if varargs is not None:
+            statements[name + " peer varargs"] = varargs
     gc.disable()
     try:
         s = common.paired(statements, ns, 1, args.rounds)
@@ -246,6 +270,17 @@ def main():
             print("  %-30s %s %12.1f   %-16s %8.2f"
                   % (name, layer_ns, common.median(s[name + " list"]) * 1e9 / n, peer_name,
                      common.ratio(s, against, name + " list")))
+        print("  against the C-API iterator peer (ratio: layer / peer; goal against the fastest form)")
+        print("  %-30s %10s %12s %8s %-10s %14s %8s" % ("loop, ns per element", "layer", "peer METH_O", "ratio",
+                                                      "goal", "peer VARARGS", "ratio"))
+        for name, _, _, varargs, goal in PEER_CASES:
+            to_peer = common.ratio(s, name, name + " peer")
+            verdict = ("<=%.1f %s" % (goal, "met" if to_peer <= goal else "missed")) if goal is not None else ""
+            slow = ("%14.1f %8.2f" % (common.median(s[name + " peer varargs"]) * 1e9 / n,
+                                      common.ratio(s, name, name + " peer varargs"))) if varargs is not None else ""
+            print("  %-30s %10.1f %12.1f %8.2f %-10s %s"
+                  % (name, common.median(s[name]) * 1e9 / n, common.median(s[name + " peer"]) * 1e9 / n, to_peer,
+                     verdict, slow))
         allocations(gis, objs, n)
     finally:
         gc.enable()

@@ -1,8 +1,8 @@
 // What the benchmark peers share: the delegates they call, resolved as the binding resolves its
 // own (coreclr_wrap_create_delegate of the runtime wrapper library that `import zorvik.gis` loaded,
 // assembly "WrpInterop.Zorvik.Gis"), and the "O&" converters a hand-written binding would use.
-// The peers answer for the same stand-in objects as the binding: the bench build's static Feature
-// and Extent (standin/platform/delegates_bench.cpp).
+// The peers answer for the same stand-in objects as the binding: the bench build's static Feature,
+// Extent and NumericFormat, and its pooled layers and enumerators (standin/platform/delegates_bench.cpp).
 #pragma once
 
 #include <Python.h>
@@ -24,12 +24,22 @@ struct Delegates {
   double (*get_x_min)(void* self) = nullptr;
   void (*grow_extent)(void* self, void* extent) = nullptr;
   void (*grow_xy)(void* self, double x, double y) = nullptr;
+  uint8_t (*contains_xy)(void* self, double x, double y) = nullptr;
+  uint8_t (*contains_extent)(void* self, void* extent) = nullptr;
+  uint8_t (*contains_geometry)(void* self, zorvik::VariantArg* geometry) = nullptr;
+  void* (*numeric_format_general)(int32_t precision) = nullptr;
+  void* (*open_layer)(const PyStringArg* path, void* driver) = nullptr;
+  // A layer's enumerator (a status < 0: failed); its steps (0 a feature, 1 the end, else failed).
+  int32_t (*layer_get_enumerator)(void* layer, zorvik::PyObjectOutArg* out) = nullptr;
+  int32_t (*layer_move_next)(void* enumerator, void** feature) = nullptr;
   void (*free_instance)(void* handle) = nullptr;
 };
 
 constexpr const char kAssembly[] = "WrpInterop.Zorvik.Gis";
 constexpr const char kFeature[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941";
 constexpr const char kExtent[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Extent_FD1D736E";
+constexpr const char kNumericFormat[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_NumericF_03D66649";
+constexpr const char kVectorLayer[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_VectorLa_19CE0548";
 
 template <typename Fn>
 bool resolve_one(zorvik::CoreClrWrapCreateDelegate create, const char* type, const char* member, Fn* out) {
@@ -54,13 +64,21 @@ inline int resolve(Delegates& d) {
     PyErr_SetString(PyExc_ImportError, "the runtime wrapper library is not loaded");
     return -1;
   }
-  const bool ok = resolve_one(create, "Zorvik.WrpGen.Generic.StandinBench", "NewFeature", &d.new_feature) &&
-                  resolve_one(create, kFeature, "call_000_GetValue", &d.get_value) &&
-                  resolve_one(create, kExtent, "ctor_000_Extent", &d.new_extent) &&
-                  resolve_one(create, kExtent, "get_XMin", &d.get_x_min) &&
-                  resolve_one(create, kExtent, "call_000_Grow", &d.grow_extent) &&
-                  resolve_one(create, kExtent, "call_001_Grow", &d.grow_xy) &&
-                  resolve_one(create, "Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance", &d.free_instance);
+  const bool ok =
+      resolve_one(create, "Zorvik.WrpGen.Generic.StandinBench", "NewFeature", &d.new_feature) &&
+      resolve_one(create, kFeature, "call_000_GetValue", &d.get_value) &&
+      resolve_one(create, kExtent, "ctor_000_Extent", &d.new_extent) &&
+      resolve_one(create, kExtent, "get_XMin", &d.get_x_min) &&
+      resolve_one(create, kExtent, "call_000_Grow", &d.grow_extent) &&
+      resolve_one(create, kExtent, "call_001_Grow", &d.grow_xy) &&
+      resolve_one(create, kExtent, "call_000_Contains", &d.contains_xy) &&
+      resolve_one(create, kExtent, "call_001_Contains", &d.contains_extent) &&
+      resolve_one(create, kExtent, "call_002_Contains", &d.contains_geometry) &&
+      resolve_one(create, kNumericFormat, "call_000_General", &d.numeric_format_general) &&
+      resolve_one(create, kVectorLayer, "call_000_Open", &d.open_layer) &&
+      resolve_one(create, "Zorvik.WrpGen.Generic.SiApiEnumerable_77F1A941", "GetEnumerator", &d.layer_get_enumerator) &&
+      resolve_one(create, "Zorvik.WrpGen.Generic.SiApiEnumerator_77F1A941", "MoveNext", &d.layer_move_next) &&
+      resolve_one(create, "Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance", &d.free_instance);
   return ok ? 0 : -1;
 }
 

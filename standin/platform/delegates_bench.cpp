@@ -7,8 +7,10 @@
 // (of the interop ArrayList: the int i built through the write callbacks), every element of a list
 // of handles is the one static element handle, which nothing releases. Enumerators are slots of a
 // second pool and copy the count when they are made. The class members answer for one static
-// object per type (a Feature, an Extent, a GisException), which nothing releases: the constructors
-// return it, GetValue gives None, XMin reads and Grow(x, y) widens the one stored extent. A bench
+// object per type (a Feature, an Extent, a GisException, a NumericFormat), which nothing releases:
+// the constructors and NumericFormat.General return it, GetValue gives None, XMin reads and
+// Grow(x, y) widens the one stored extent, Contains(x, y) tests a point against it, Contains(extent)
+// and Contains(geometry) answer whether they got an object. A bench
 // layer is a list slot too: VectorLayer.Open("bench:<count>", driver) takes one (any other path goes
 // to the normal delegate), its Count is the count, and its indexer and enumerators give the static
 // Feature for every index below it. Calls are
@@ -24,7 +26,8 @@
 // Covered: "SqLength", "SqGetItem", "SqGetItemNoCheck" of the generic lists and of the interop
 // ArrayList, "GetEnumerator" and "MoveNext" of their enumerables and enumerators and of those of
 // Feature; VectorLayer "call_000_Open", "get_Count", "btp_SqGetItem", "btp_SqGetItemNoCheck"; Feature
-// "call_000_GetValue"; Extent "ctor_000_Extent", "get_XMin", "call_001_Grow"; GisException
+// "call_000_GetValue"; Extent "ctor_000_Extent", "get_XMin", "call_001_Grow", "call_000_Contains",
+// "call_001_Contains", "call_002_Contains"; NumericFormat "call_000_General"; GisException
 // "ctor_000_GisException"; "EchoString" of the conversion test type (bench/bench_str.py);
 // "FreeInstance" and "GetTypeName" of the exchange host.
 #include "standin/platform/standin_api.h"
@@ -67,10 +70,11 @@ Object* const g_element = static_object("Zorvik.WrpGen.Generic.StandinBench+Elem
 Object* const g_feature = static_object("Zorvik.Gis.Feature");
 Object* const g_extent = static_object("Zorvik.Gis.Extent");
 Object* const g_gis_exception = static_object("Zorvik.Gis.GisException");
+Object* const g_numeric_format = static_object("Zorvik.Gis.NumericFormat");
 ExtentBox g_extent_box{0.0, 0.0, 0.0, 0.0};
 
 bool is_static_object(const void* h) {
-  return h == g_element || h == g_feature || h == g_extent || h == g_gis_exception;
+  return h == g_element || h == g_feature || h == g_extent || h == g_gis_exception || h == g_numeric_format;
 }
 
 constexpr const char* kEnumName = "Zorvik.WrpGen.Generic.StandinBench+Enumerator";
@@ -221,6 +225,11 @@ constexpr char kGisException[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_GisExcep_59103FE8
 constexpr char kGetValue[] = "call_000_GetValue";
 constexpr char kGetXMin[] = "get_XMin";
 constexpr char kGrow[] = "call_001_Grow";
+constexpr char kContainsXY[] = "call_000_Contains";
+constexpr char kContainsExtent[] = "call_001_Contains";
+constexpr char kContainsGeometry[] = "call_002_Contains";
+constexpr char kNumericFormat[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_NumericF_03D66649";
+constexpr char kGeneral[] = "call_000_General";
 
 // Feature.GetValue(string attribute_name) -> object: None.
 void* get_value(void* h, const zorvik::PyStringArg* name) {
@@ -252,6 +261,37 @@ void grow(void* h, double x, double y) {
   g_extent_box.y_min -= y;
   g_extent_box.y_max += y;
 }
+
+// Extent.Contains(double x, double y) -> bool: the point lies in the extent.
+uint8_t contains_xy(void* h, double x, double y) {
+  if (h != g_extent) [[unlikely]] {
+    auto fn = normal<kExtent, kContainsXY, uint8_t(void*, double, double)>();
+    return fn ? fn(h, x, y) : 0;
+  }
+  const ExtentBox& b = g_extent_box;
+  return x >= b.x_min && x <= b.x_max && y >= b.y_min && y <= b.y_max ? 1 : 0;
+}
+
+// Extent.Contains(Extent extent) -> bool: whether it got an extent.
+uint8_t contains_extent(void* h, void* extent) {
+  if (h != g_extent) [[unlikely]] {
+    auto fn = normal<kExtent, kContainsExtent, uint8_t(void*, void*)>();
+    return fn ? fn(h, extent) : 0;
+  }
+  return extent != nullptr ? 1 : 0;
+}
+
+// Extent.Contains(IGeometry geometry) -> bool: whether it got a geometry.
+uint8_t contains_geometry(void* h, zorvik::VariantArg* geometry) {
+  if (h != g_extent) [[unlikely]] {
+    auto fn = normal<kExtent, kContainsGeometry, uint8_t(void*, zorvik::VariantArg*)>();
+    return fn ? fn(h, geometry) : 0;
+  }
+  return geometry->value != nullptr ? 1 : 0;
+}
+
+// NumericFormat.General(int32 precision) -> the static NumericFormat.
+void* numeric_format_general(int32_t) { return g_numeric_format; }
 
 void* new_gis_exception() { return g_gis_exception; }
 
@@ -428,7 +468,7 @@ constexpr char kArrList[] = "Zorvik.WrpGen.Interop.SiApiArrayList";
 constexpr char kEnumerable[] = "Zorvik.WrpGen.Interop.SiApiEnumerable";
 constexpr char kEnumerator[] = "Zorvik.WrpGen.Interop.SiApiEnumerator";
 
-constexpr int kEntries = 4 * 5 + 3 + 7 + 2 + 4;
+constexpr int kEntries = 4 * 5 + 3 + 7 + 2 + 4 + 4;
 
 struct Table {
   Entry entries[kEntries];
@@ -458,6 +498,13 @@ struct Table {
     *at++ = {kExtent, kGetXMin, reinterpret_cast<void*>(&get_x_min), normal_slot<kExtent, kGetXMin, double(void*)>()};
     *at++ = {kExtent, kGrow, reinterpret_cast<void*>(&grow),
              normal_slot<kExtent, kGrow, void(void*, double, double)>()};
+    *at++ = {kExtent, kContainsXY, reinterpret_cast<void*>(&contains_xy),
+             normal_slot<kExtent, kContainsXY, uint8_t(void*, double, double)>()};
+    *at++ = {kExtent, kContainsExtent, reinterpret_cast<void*>(&contains_extent),
+             normal_slot<kExtent, kContainsExtent, uint8_t(void*, void*)>()};
+    *at++ = {kExtent, kContainsGeometry, reinterpret_cast<void*>(&contains_geometry),
+             normal_slot<kExtent, kContainsGeometry, uint8_t(void*, zorvik::VariantArg*)>()};
+    *at++ = {kNumericFormat, kGeneral, reinterpret_cast<void*>(&numeric_format_general), nullptr};
     *at++ = {kGisException, "ctor_000_GisException", reinterpret_cast<void*>(&new_gis_exception), nullptr};
     *at++ = {"Zorvik.WrpGen.Testing.SiApiConversions", "EchoString", reinterpret_cast<void*>(&echo_string), nullptr};
     *at++ = {kExchange, kFreeInstance, reinterpret_cast<void*>(&free_instance),
