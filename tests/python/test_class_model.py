@@ -63,7 +63,7 @@ ENTRIES = [
     {"name": "AutoIds", "kind": "enum", "wrapper_hash": "92C1A108", "interop_hash": "92EB98DC",
      "enum_members": [["NONE", 0], ["NUMBER", 1], ["GUID", 2]]},
     {"name": "DynamicFeature", "kind": "class", "wrapper_hash": "0212C233", "interop_hash": "022C5186",
-     "base": "Zorvik.Gis.Feature", "state_chain": ["Zorvik.Gis.Feature"], "converters": [],
+     "base": "Zorvik.Gis.Feature", "converters": [],
      "methods": [meth("GetValues", ov([["values", A], ["default_value", O]], "int32"),
                       inherited=[["Zorvik.Gis.Feature", 0]]),
                  meth("GetAsNode", ov([], "Zorvik.Gis.NodeLink"))]
@@ -290,11 +290,18 @@ def extra_entry(e):
     (edit("FeatureStyle", lambda e: e.update(state_chain=["Iterable:0123ABCD"])),
      ["state chain link Iterable:0123ABCD has no validity query"]),
     (edit("FeatureStyle", lambda e: e.update(disposable=True)),
-     ["a context manager without the _IDisposableWrapper mark",
-      "state chain lacks interop:idisposable (a context manager)"]),
-    (edit("FeatureStyle", lambda e: e.update(iterable="77F1A941", state_chain=["Iterable:77F1A941"])), []),
-    (edit("FeatureStyle", lambda e: e.update(iterable="62BB5C86")),
+     ["a context manager without the _IDisposableWrapper mark"]),
+    # the chain follows from the entry; a stored one must still hold what the rule requires, and
+    # only departs from the rule's (an order, an extra link)
+    (edit("FeatureStyle", lambda e: e.update(iterable="77F1A941")), []),
+    (edit("FeatureStyle", lambda e: e.update(iterable="62BB5C86", state_chain=["interop:idisposable"])),
      ["state chain lacks Iterable:62BB5C86 (the host of its __iter__)"]),
+    (edit("FeatureStyle", lambda e: e.update(iterable="62BB5C86", state_chain=["Iterable:62BB5C86"])),
+     ["FeatureStyle: state_chain is the chain the rule gives (drop it)"]),
+    (edit("DynamicFeature", lambda e: e.update(state_chain=["Zorvik.Gis.Feature", "interop:idisposable"])), []),
+    (extra_entry({"name": "Sample", "kind": "class", "wrapper_hash": "0123ABCD", "interop_hash": "0123ABCE",
+                  "minimal": True, "base": "Zorvik.Gis.IFeatureStyle"}),
+     ["Sample: base Zorvik.Gis.IFeatureStyle of a class is a interface"]),
     (edit("GeoConvert", lambda e: e.update(converters=["arg"])), ["a static class has no converters"]),
     (edit("GeoConvert", lambda e: e["methods"][1]["overloads"][0].update(static=False)),
      ["method ParsePointText: a static class has static methods only"]),
@@ -304,7 +311,7 @@ def extra_entry(e):
      ["property Name: datetime has no delegate form yet"]),
     (extra_entry({"name": "Extent", "kind": "class", "wrapper_hash": "FD833EDD", "interop_hash": "FD1D736E",
                   "methods": [meth("Normalize", ov([]))]}),
-     ["Zorvik.Gis.Extent binding order: 6, expected 36"]),
+     ["Zorvik.Gis.Extent: binding order ['call_000_Normalize', 'btp_TypeOf',"]),
 ])
 def test_validator_rejects_full_entry_faults(tmp_path, change, expected):
     path = tmp_path / "model"
@@ -411,13 +418,12 @@ def write_srs(path, derived_method):
                   "interop_hash": "9A293719", "minimal": True})
     types.append({"name": "SpatialReferenceSystem", "kind": "class", "wrapper_hash": "1DFB5993",
                   "interop_hash": "DD21683A", "base": "Zorvik.Gis.SpatialReferencing.IdentifiableObject",
-                  "state_chain": ["Zorvik.Gis.SpatialReferencing.IdentifiableObject"],
                   "methods": [meth("IsEquivalent", ov([["srs1", SRS], ["srs2", SRS]], "bool", static=True),
                                    ov([["other", SRS]], "bool"))],
                   "static_fields": [{"name": "Wgs84", "type": SRS}, {"name": "Epsilon", "type": "double",
                                                                       "constant": True}]})
     types.append({"name": "VerticalSpatialReferenceSystem", "kind": "class", "wrapper_hash": "0A1B2C3D",
-                  "interop_hash": "0A1B2C3E", "base": SRS, "state_chain": [SRS], "converters": [],
+                  "interop_hash": "0A1B2C3E", "base": SRS, "converters": [],
                   "methods": [derived_method]})
     data["types"] = sorted(types, key=lambda t: t["name"])
     f.write_text(json.dumps(data))
