@@ -758,7 +758,7 @@ def check_binding_examples(c, m):
         except model_mod.ModelError:
             continue
         c.check(got == expected, "%s: binding order %s, expected %s" % (full_name, got, expected))
-    # The sizes of the method and getset tables the Parts state (read-only list entries, carried
+    # The stated sizes of the method and getset tables (read-only list entries, carried
     # interface members, get_type and the casts included).
     for full_name, (methods, props) in examples.get("table_counts", {}).items():
         t = m.wrapped.get(full_name)
