@@ -31,8 +31,8 @@ PyObject* base_type(bool flags) {
 #endif
 }
 
-// ((name, value), ...) in declaration order.
-PyObject* member_pairs(const PyWrpEnumSpec& spec) {
+// base(name, ((name, value), ...), module=..., qualname=name): the functional API.
+PyObject* create_functional(const PyWrpEnumSpec& spec, PyObject* base) {
   PyRef pairs = PyRef::steal(PyTuple_New(spec.count));
   if (!pairs) return nullptr;
   for (int i = 0; i < spec.count; ++i) {
@@ -44,15 +44,6 @@ PyObject* member_pairs(const PyWrpEnumSpec& spec) {
     if (pair == nullptr) return nullptr;
     PyTuple_SET_ITEM(pairs.get(), i, pair);
   }
-  return pairs.release();
-}
-
-// base(name, pairs, module=..., qualname=name).
-PyObject* create(const PyWrpEnumSpec& spec) {
-  PyRef base = PyRef::steal(base_type(spec.flags));
-  if (!base) return nullptr;
-  PyRef pairs = PyRef::steal(member_pairs(spec));
-  if (!pairs) return nullptr;
   PyRef name = PyRef::steal(PyUnicode_FromString(spec.name));
   if (!name) return nullptr;
   PyRef args = PyRef::steal(PyTuple_Pack(2, name.get(), pairs.get()));
@@ -63,7 +54,118 @@ PyObject* create(const PyWrpEnumSpec& spec) {
   if (!module || PyDict_SetItemString(kwargs.get(), "module", module.get()) < 0 ||
       PyDict_SetItemString(kwargs.get(), "qualname", name.get()) < 0)
     return nullptr;
-  PyObject* type = PyObject_Call(base.get(), args.get(), kwargs.get());
+  return PyObject_Call(base, args.get(), kwargs.get());
+}
+
+#if PY_VERSION_HEX >= 0x030B0000
+// The first dictionary along the base's MRO holding `name` (borrowed), or null.
+PyObject* base_lookup(PyTypeObject* base, PyObject* name) {
+  PyObject* mro = base->tp_mro;
+  if (mro == nullptr || !PyTuple_Check(mro)) return nullptr;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+    PyObject* dict = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_dict;
+    PyObject* found = dict != nullptr ? PyDict_GetItemWithError(dict, name) : nullptr;
+    if (found != nullptr || PyErr_Occurred()) return found;
+  }
+  return nullptr;
+}
+
+// The plain class `type(name, (), {"__module__": module, <member>: <value>, ...})`, or null
+// without an error where the simple path would not give the functional API's type: a name with a
+// leading underscore, a name twice, a name the base defines, no members.
+PyObject* plain_class(const PyWrpEnumSpec& spec, PyTypeObject* base) {
+  if (spec.count <= 0) return nullptr;
+  PyRef body = PyRef::steal(PyDict_New());
+  if (!body) return nullptr;
+  PyRef module = PyRef::steal(PyUnicode_FromString(spec.module));
+  if (!module || PyDict_SetItemString(body.get(), "__module__", module.get()) < 0) return nullptr;
+  for (int i = 0; i < spec.count; ++i) {
+    const char* text = spec.members[i].name;
+    if (text[0] == '_') return nullptr;
+    PyRef name = PyRef::steal(PyUnicode_FromString(text));
+    if (!name) return nullptr;
+    const int known = PyDict_Contains(body.get(), name.get());
+    if (known != 0) return nullptr;  // also on an error, which is still set
+    if (base_lookup(base, name.get()) != nullptr || PyErr_Occurred()) return nullptr;
+    PyRef value = PyRef::steal(PyLong_FromLongLong(spec.members[i].value));
+    if (!value || PyDict_SetItem(body.get(), name.get(), value.get()) < 0) return nullptr;
+  }
+  PyRef name = PyRef::steal(PyUnicode_FromString(spec.name));
+  if (!name) return nullptr;
+  PyRef bases = PyRef::steal(PyTuple_New(0));
+  if (!bases) return nullptr;
+  return PyObject_CallFunctionObjArgs(reinterpret_cast<PyObject*>(&PyType_Type), name.get(), bases.get(), body.get(),
+                                      nullptr);
+}
+
+// What the functional API leaves that the simple path does not: each member itself in the class
+// dictionary (not a redirect property), __doc__ None, and _generate_next_value_ of the base's kind
+// (a staticmethod where the base holds one). 0, or -1 with an error.
+int align_with_functional(PyTypeObject* type, PyTypeObject* base) {
+  PyObject* dict = type->tp_dict;
+  PyObject* members = PyDict_GetItemString(dict, "_member_map_");
+  if (members == nullptr || !PyDict_Check(members)) {
+    PyErr_Format(PyExc_SystemError, "the enumeration '%s' has no member map", type->tp_name);
+    return -1;
+  }
+  Py_ssize_t pos = 0;
+  PyObject* name = nullptr;
+  PyObject* member = nullptr;
+  while (PyDict_Next(members, &pos, &name, &member)) {
+    PyObject* current = PyDict_GetItemWithError(dict, name);
+    if (current == nullptr && PyErr_Occurred()) return -1;
+    if (current != member && PyDict_SetItem(dict, name, member) < 0) return -1;
+  }
+  if (PyDict_SetItemString(dict, "__doc__", Py_None) < 0) return -1;
+  PyObject* own = PyDict_GetItemString(dict, "_generate_next_value_");
+  if (own != nullptr && PyFunction_Check(own)) {
+    PyRef key = PyRef::steal(PyUnicode_FromString("_generate_next_value_"));
+    if (!key) return -1;
+    PyObject* inherited = base_lookup(base, key.get());
+    if (inherited == nullptr && PyErr_Occurred()) return -1;
+    if (inherited != nullptr && Py_IS_TYPE(inherited, &PyStaticMethod_Type)) {
+      PyRef wrapped = PyRef::steal(PyStaticMethod_New(own));
+      if (!wrapped || PyDict_SetItem(dict, key.get(), wrapped.get()) < 0) return -1;
+    }
+  }
+  PyType_Modified(type);
+  return 0;
+}
+
+// enum._simple_enum(base)(plain class), as the standard library builds its own enumerations; null
+// without an error where the enum module has no simple path or the members do not suit it.
+PyObject* create_simple(const PyWrpEnumSpec& spec, PyObject* base) {
+  if (!PyType_Check(base)) return nullptr;
+  PyTypeObject* base_cls = reinterpret_cast<PyTypeObject*>(base);
+  PyRef module = PyRef::steal(PyImport_ImportModule("enum"));
+  if (!module) return nullptr;
+  PyRef simple = PyRef::steal(PyObject_GetAttrString(module.get(), "_simple_enum"));
+  if (!simple) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
+    return nullptr;
+  }
+  PyRef cls = PyRef::steal(plain_class(spec, base_cls));
+  if (!cls) return nullptr;
+  PyRef decorator = PyRef::steal(PyObject_CallOneArg(simple.get(), base));
+  if (!decorator) return nullptr;
+  PyRef type = PyRef::steal(PyObject_CallOneArg(decorator.get(), cls.get()));
+  if (!type) return nullptr;
+  if (!PyType_Check(type.get())) return type.release();  // refused by the caller
+  if (align_with_functional(reinterpret_cast<PyTypeObject*>(type.get()), base_cls) < 0) return nullptr;
+  return type.release();
+}
+#endif
+
+// The enumeration type through the simple path where it exists, else through the functional API.
+PyObject* create(const PyWrpEnumSpec& spec) {
+  PyRef base = PyRef::steal(base_type(spec.flags));
+  if (!base) return nullptr;
+  PyObject* type = nullptr;
+#if PY_VERSION_HEX >= 0x030B0000
+  type = create_simple(spec, base.get());
+  if (type == nullptr && PyErr_Occurred()) return nullptr;
+#endif
+  if (type == nullptr) type = create_functional(spec, base.get());
   if (type == nullptr && !PyErr_Occurred())
     PyErr_Format(PyExc_SystemError, "creating the enumeration '%s' failed without an error", spec.name);
   return type;

@@ -1,5 +1,5 @@
-// Enumeration types: the builder (functional enum API), the argument and result converters, and
-// the eight built-ins placed in the type's dictionary.
+// Enumeration types: the builder (the enum module's simple-enum path, else its functional API),
+// the argument and result converters, and the eight built-ins placed in the type's dictionary.
 //
 // A generated enumeration (hash H, .NET name E, underlying C type T: int32_t, uint32_t or uint8_t)
 // instantiates them as follows; it never touches a reference count:
@@ -64,7 +64,12 @@ struct PyWrpEnumSpec {
   PyMethodDef* builtins;  // the 8 built-ins in installation order (PyWrpEnumCasts::builtins)
 };
 
-// Builds the enumeration type: base(name, members, module=..., qualname=...), the castable mark
+// Builds the enumeration type, base IntEnum or IntFlag: on CPython 3.11+ through
+// enum._simple_enum(base) over a plain class of the members, as the standard library builds its
+// own, then given what the functional API leaves (each member itself in the class dictionary,
+// __doc__ None, _generate_next_value_ of the base's kind); through the functional API
+// base(name, members, module=..., qualname=...) where enum has no _simple_enum, the base is no type,
+// or a member name starts with '_', repeats or is an attribute of the base. Then the castable mark
 // Ellipsis (-1021), the eight built-ins through static (METH_STATIC entries) or instance method
 // descriptors (-1020 when a store fails), PyType_Modified. Only then the type goes into *spec.type,
 // which owns a reference; a previous type there is released after the store. A new reference, or
