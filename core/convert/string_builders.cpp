@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/callbacks/callback_tables.h"
+#include "core/py/errors.h"
 #include "core/py/identifiers.h"
 
 namespace zorvik {
@@ -39,12 +40,8 @@ bool has_surrogate(const char16_t* units, int32_t count) {
   return false;
 }
 
-}  // namespace
-
-// The builders fail at once when an error is already pending: .NET may go on after a failed
-// callback, and that error is the one the caller must see.
-PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) {
-  if (PyErr_Occurred()) return nullptr;
+// A str of the units, or null with the decoder's error.
+PyObject* str_of_units(const char16_t* units, int32_t count) {
   if (units == nullptr || count <= 0) return PyUnicode_New(0, 0);
   char16_t largest = 0;
   for (int32_t i = 0; i < count; ++i) largest = units[i] > largest ? units[i] : largest;
@@ -55,10 +52,22 @@ PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) 
                                &byteorder);
 }
 
+}  // namespace
+
+// The builders fail at once when an error is already pending: .NET may go on after a failed
+// callback, and that error is the one the caller must see.
+PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count) {
+  if (PyErr_Occurred()) return nullptr;
+  return str_of_units(units, count);
+}
+
+// The texts of a .NET exception report are built whatever is pending: the pending error is set
+// aside meanwhile and stays pending (the exception callback makes it the new exception's context).
 PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* units, int32_t count) {
-  if (PyErr_Occurred()) return nullptr;  // not this builder's failure: nothing to report
-  PyObject* str = fn_conv_clr_string_to_py_string(units, count);
+  PyObject* pending = PyShErr_Take();
+  PyObject* str = str_of_units(units, count);
   if (str == nullptr && PyErr_Occurred()) PyErr_WriteUnraisable(PyWrpIdTraceBack_FormatExceptionWarning);
+  PyShErr_Restore(pending);
   return str;
 }
 

@@ -13,7 +13,8 @@ std::u16string* fn_create_u16_buffer(const char16_t* units, int32_t count);
 
 // UTF-16 code units to str (new reference), or null with the decoder's error.
 PyObject* fn_conv_clr_string_to_py_string(const char16_t* units, int32_t count);
-// As above; a decoding error is reported as unraisable and null is returned with no error set.
+// As above, built whatever is pending (the texts of an exception report): an error pending on entry
+// is still pending on return; a decoding error is reported as unraisable and null is returned.
 PyObject* fn_conv_clr_string_to_py_unraisable(const char16_t* units, int32_t count);
 // A new bytearray holding a copy of `count` bytes.
 PyObject* fn_conv_clr_bytes_to_py_bytes(const uint8_t* data, int32_t count);

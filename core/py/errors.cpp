@@ -202,11 +202,18 @@ PyObject* exception_part(PyObject* obj) {
 
 }  // namespace
 
+// A pending error (a callback that failed before .NET threw) becomes the new exception's context.
 extern "C" void on_clr_exception(void* type_name, void* message) {
   PyRef type_obj = PyRef::steal(static_cast<PyObject*>(type_name));
   PyRef message_obj = PyRef::steal(static_cast<PyObject*>(message));
+  PyRef pending = PyRef::steal(PyShErr_Take());
   PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", exception_part(type_obj.get()),
                exception_part(message_obj.get()));
+  if (!pending) return;
+  PyObject* raised = PyShErr_Take();
+  if (raised == nullptr) return;
+  PyException_SetContext(raised, pending.release());
+  PyShErr_Restore(raised);
 }
 
 namespace {

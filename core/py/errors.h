@@ -76,7 +76,8 @@ int PyShModule_AddType(PyObject* module, PyTypeObject* type, const char* name);
 // Error bridge, called by .NET during a delegate call.
 extern "C" {
 // Raises RuntimeError "Proxy error(type): message"; takes over both references (either may be null).
-// A part that is null or not a str reads "<unknown>".
+// A part that is null or not a str reads "<unknown>". An error pending on entry becomes the new
+// exception's context (the texts come from the unraisable str builder, which builds whatever is pending).
 void on_clr_exception(void* type_name, void* message);
 // Hands the pending Python error to .NET as text and clears it: 0 with *text (new reference) and
 // *arg (borrowing its characters) filled, or -1. Never leaves an error pending.

@@ -6,12 +6,17 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "standin/platform/standin_control.h"
 
 namespace {
+
+struct DecRef {
+  void operator()(PyObject* obj) const { Py_XDECREF(obj); }
+};
 
 struct ListSink {
   PyObject* list;
@@ -182,6 +187,7 @@ PyObject* py_script(PyObject*, PyObject* args, PyObject* kwargs) {
   std::vector<void*> handles;
   Py_buffer view{};
   bool have_view = false;
+  std::unique_ptr<PyObject, DecRef> text_bytes;  // holds a text value's UTF-8 until the script is set
   if (object_type) {
     if (value) {
       PyErr_SetString(PyExc_TypeError, "give either a value or object_type");
@@ -236,12 +242,12 @@ PyObject* py_script(PyObject*, PyObject* args, PyObject* kwargs) {
     script.form = STANDIN_SCRIPT_DOUBLE;
     script.real = PyFloat_AS_DOUBLE(value);
   } else if (PyUnicode_Check(value)) {
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
-    if (!utf8) return nullptr;
+    // A lone surrogate passes as .NET strings hold them.
+    text_bytes.reset(PyUnicode_AsEncodedString(value, "utf-8", "surrogatepass"));
+    if (!text_bytes) return nullptr;
     script.form = STANDIN_SCRIPT_TEXT;
-    script.data = utf8;
-    script.size = size;
+    script.data = PyBytes_AS_STRING(text_bytes.get());
+    script.size = PyBytes_GET_SIZE(text_bytes.get());
   } else if (PyBytes_Check(value) || PyByteArray_Check(value)) {
     if (PyObject_GetBuffer(value, &view, PyBUF_SIMPLE) < 0) return nullptr;
     have_view = true;

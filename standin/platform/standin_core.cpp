@@ -476,7 +476,14 @@ void raise_clr(const std::string& exception_type, const std::string& message) {
     record_fault("exception " + exception_type + " (" + message + ") with no exception callback registered");
     return;
   }
-  cb(make_py_str(exception_type), make_py_str(message));
+  // The texts go through the unraisable builder, which builds them also after a failed callback.
+  auto builder = callbacks().unraisable_str_builder ? callbacks().unraisable_str_builder : callbacks().str_builder;
+  auto text = [builder](const std::string& utf8) -> zorvik::PyObjectPtr {
+    if (!builder) return nullptr;
+    std::u16string u = utf16_of(utf8);
+    return builder(u.data(), static_cast<int32_t>(u.size()));
+  };
+  cb(text(exception_type), text(message));
 }
 
 void report_cpp_exception() noexcept {

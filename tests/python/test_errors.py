@@ -168,6 +168,33 @@ def test_dotnet_exception_from_a_delegate_call(clr):
     assert str(info.value) == "Proxy error(System.InvalidOperationException): no hash today"
 
 
+# .NET goes on after a callback failed (a string it returns does not decode) and then throws: the
+# exception keeps its own texts, and the callback's error is its context.
+def test_dotnet_exception_after_a_failed_callback(clr):
+    if not hasattr(clr.gis.FeatureAttribute, "name"):
+        pytest.skip("FeatureAttribute is not modelled in full")
+    attribute = clr.gis.FeatureAttribute("a", clr.gis.AttributeDataType.STRING)
+    clr.script("WrpNs_Zorvik.WrpNs_Gis.WrpCs_FeatureA_33BE87A2", "get_Name", "lone \udc00",
+               throw_after=("System.InvalidOperationException", "late"))
+    with Unraisable() as unraisable:
+        for _ in range(2):
+            with pytest.raises(RuntimeError) as info:
+                attribute.name
+            err = info.value
+            assert type(err) is RuntimeError
+            assert str(err) == "Proxy error(System.InvalidOperationException): late"
+            assert type(err.__context__) is UnicodeDecodeError and err.__cause__ is None
+            assert err.__context__.__context__ is None
+    assert unraisable == []
+
+
+def test_exception_texts_are_built_while_an_error_is_pending(tt):
+    pending = LookupError("the first failure")
+    with Unraisable() as unraisable:
+        assert tt.with_pending(pending, "unraisable_str") == ("ab", pending)
+    assert unraisable == []
+
+
 # ---- Python errors handed to .NET as text ------------------------------------------------------
 
 def raise_value_error():

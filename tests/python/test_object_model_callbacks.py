@@ -96,13 +96,14 @@ def test_string_record_of_a_str_subclass(tt):
 
 # ---- callbacks called while an error is pending ----
 # .NET may go on after a callback that failed; every later builder, read or write callback then
-# fails at once and leaves that error as it is.
+# fails at once and leaves that error as it is (but the unraisable builder of the exception texts,
+# test_errors.py).
 
 @pytest.mark.parametrize("entry, args", [
     ("write_bool", (1,)), ("write_long", (5,)), ("write_ulong", (5,)), ("write_longlong", (-5,)),
     ("write_ulonglong", (5,)), ("write_double", (2,)), ("write_char", (0x41,)), ("write_decimal", ()),
     ("write_date_time", (0, 0)), ("write_date_time_offset", (0, 0)), ("write_datetimedelta", (10,)),
-    ("write_timezone", (0, 0)), ("write_guid", ()), ("str", ()), ("unraisable_str", ()), ("bytes", ()),
+    ("write_timezone", (0, 0)), ("write_guid", ()), ("str", ()), ("bytes", ()),
     ("create_fast_list", (0,)),
     ("read_bool", (True,)), ("read_long", (2**70,)), ("read_double", (0.5,)), ("read_decimal", (decimal.Decimal(1),)),
     ("read_decimal_tuple", (decimal.DecimalTuple(0, (1,), 0),)), ("read_datetime", (dt.datetime(2000, 1, 1),)),
