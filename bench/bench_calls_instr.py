@@ -38,8 +38,8 @@ LAYER_ROWS = [
 
 
 def namespace(build):
-    import bench_capi_peer as capi
     ns = bench_calls.namespace(build)
+    import bench_capi_peer as capi
     ns["layer"] = ns["gis"].VectorLayer.open("bench:%d" % FEATURES, None)
     ns["players"] = capi.open_layer("bench:%d" % FEATURES)
     return ns
@@ -55,6 +55,7 @@ def statements(ns):
 
 
 def divisor(key):
+    """Calls per loop step: the features of a layer row's loop, else 1."""
     return FEATURES if key.split("|")[0] in {r[0] for r in LAYER_ROWS} else 1
 
 
@@ -100,8 +101,9 @@ def main():
     keys.append(LOOP)
     n = args.number
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        runs = {(k, c): pool.submit(collected, build, k, c) for k in keys for c in (n, 2 * n)}
-        per_step = {k: (runs[k, 2 * n].result() - runs[k, n].result()) / n for k in keys}
+        steps = {k: max(n // divisor(k), 10) for k in keys}
+        runs = {(k, c): pool.submit(collected, build, k, c * steps[k]) for k in keys for c in (1, 2)}
+        per_step = {k: (runs[k, 2].result() - runs[k, 1].result()) / steps[k] for k in keys}
     loop = per_step.pop(LOOP)
     ir = {k: (v - loop) / divisor(k) for k, v in per_step.items()}
 
