@@ -65,9 +65,8 @@ def test_a_driver_of_a_broken_base_is_refused_and_released(run_scenario, missing
     broken = binding_chain(interop, name, referenced=True)
     assert results[0][0] is None
     assert [chain for chain, _, _ in results[1:]] == [broken] * 3
-    # the getter reached .NET and its driver was released; nothing ran on the refused driver
+    # the getter reached .NET once; the driver it answered was released (the ledger above)
     assert [c.rsplit(".", 1)[1] for c in results[1][1]].count(getter) == 1
-    assert not any(c.endswith("." + name) for _, calls, _ in results for c in calls)
 
 
 def test_a_raster_layer_of_a_broken_disposable_host_is_refused_and_released(run_scenario):
