@@ -967,5 +967,112 @@ def class_unbound_host(steps):
     results["faults"] = S.faults()
     report("RESULTS", results)
 
+
+# ---- keyword values dropped while the call parses them ----------------------------------------
+
+class _Dropping(str):
+    """A keyword name whose equality, which the parse runs when it looks this keyword up, deletes
+    the keyword `victim` from every dict holding this name (the caller's and the call's own),
+    then runs `after`."""
+
+    def __new__(cls, name, victim, after):
+        self = str.__new__(cls, name)
+        self.victim, self.after, self.fired = victim, after, False
+        return self
+
+    __hash__ = str.__hash__
+
+    def __eq__(self, other):
+        if not self.fired:
+            self.fired = True
+            import gc
+            for d in gc.get_referrers(self):
+                if type(d) is dict and self.victim in d:
+                    del d[self.victim]
+            self.after()
+        return str.__eq__(self, other)
+
+
+@scenario
+def keyword_dropped_during_parse(case):
+    """RESULTS: a call through `**d` whose parse, looking up a later keyword, deletes an earlier
+    keyword's value from the dicts, the value's last references; `after` then reuses the freed
+    memory; "dropped" tells whether the parse ran the name's equality (one that compares names
+    without it cannot drop anything). "string": FeatureAttribute(name, data_type) with a
+    610-character name; "string_init": the same through __init__ of an instance made by __new__;
+    "wrapper": SpatialReferenceSystem.is_equivalent(srs1, srs2), srs1's wrapper dropped;
+    "by_reference": Projection.to_projected(...), the list `easting` dropped (it holds itself,
+    so that the collector frees it: `after` collects)."""
+    import gc
+    import _zorvik_standin as S
+    import zorvik.gis as gis
+    import zorvik.gis._testtypes as tt
+    results = {"dropped": False}
+    junk = []
+    srs_name = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
+    mark = object()
+
+    def refill(fill, count):
+        def after():
+            results["dropped"] = True
+            gc.collect()
+            junk.extend(fill() for _ in range(count))  # new objects take the freed memory
+        return after
+
+    gc.disable()
+    if case in ("string", "string_init"):
+        d = {"name": "".join(["n"] * 610),
+             _Dropping("data_type", "name", refill(lambda: "".join(["#"] * 610), 50)): gis.AttributeDataType.STRING}
+        S.clear_arg_log()
+        if case == "string":
+            attribute = gis.FeatureAttribute(**d)
+        else:
+            attribute = gis.FeatureAttribute.__new__(gis.FeatureAttribute)
+            attribute.__init__(**d)
+        results["type"] = type(attribute).__name__
+        results["handle_type"] = S.object_info(tt.handle(attribute))["type_name"]
+        del attribute
+    elif case == "wrapper":
+        t = gis.spatialreferencing.SpatialReferenceSystem
+        first = tt.gn_wrap(t, S.new_object(srs_name))
+        handle = tt.handle(first)
+        d = {"srs1": first, _Dropping("srs2", "srs1", refill(lambda: tt.gn_wrap(t, S.new_object(srs_name)), 5)):
+             tt.gn_wrap(t, S.new_object(srs_name))}
+        del first
+        S.clear_arg_log()
+        results["result"] = t.is_equivalent(**d)
+        gc.collect()
+        results["first_live_after"] = bool(S.is_live(handle))
+    elif case == "by_reference":
+        host = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Projections.WrpCs_Projecti_0E07B4EC"
+        projection = tt.gn_wrap(gis.projections.Projection, S.new_object("Zorvik.Gis.Projections.Projection"))
+        S.script(host, "call_000_ToProjected", True)
+        S.script(host, "call_000_ToProjected.out", 12.5)
+        S.script(host, "call_000_ToProjected.out2", 7.25)
+        easting = [0.0, mark]
+        easting.append(easting)
+        northing = [1.0]
+        d = {"longitude": 1.0, "latitude": 2.0, "easting": easting,
+             _Dropping("northing", "easting", refill(list, 100)): northing}
+        del easting
+        S.clear_arg_log()
+        results["result"] = projection.to_projected(**d)
+        found = [o for o in gc.get_objects() if type(o) is list and len(o) == 3 and o[1] is mark]
+        results["easting"] = [[o[0], o[2] is o] for o in found]
+        results["northing"] = northing
+        results["junk_written"] = [j for j in junk if j != []]
+        for o in found:
+            o.clear()
+        del projection, found
+    results["keys_left"] = sorted(str(k) for k in d)  # what the scenario dropped, to debug it
+    results["args"] = [e[e.index("(") + 1:-1] for e in S.arg_log() if ".ctor_" in e or ".call_" in e]
+    del d, junk[:]
+    gc.enable()
+    gc.collect()
+    results["live"] = S.live_handles()
+    results["faults"] = S.faults()
+    report("RESULTS", results)
+
+
 if __name__ == "__main__":
     SCENARIOS[sys.argv[1]](*[json.loads(a) for a in sys.argv[2:]])
