@@ -116,7 +116,8 @@ def _hanging(entries, col):
         if _fits(start + len(current), piece):
             current += piece.rstrip()
             continue
-        sub = _value_lines(current + key.rstrip(), v, col + 1, start)
+        # the last value also leaves room for the "}" and a comma after it
+        sub = _value_lines(current + key.rstrip(), v, col + 1, start + (1 if last else 0))
         sub[-1] += "}" if last else ","
         lines += sub[:-1]
         current = sub[-1]
