@@ -82,7 +82,8 @@ def describe(t):
     module = sys.modules.get(t.__module__)
     d = {
         "names": [t.__name__, t.__qualname__, t.__module__, t.__doc__, [b.__qualname__ for b in t.__mro__]],
-        "type": [repr(t), str(t), len(t), bool(t), sorted(dir(t)), [_norm(m, t) for m in t], list(reversed(t)) == list(t)[::-1]],
+        "type": [repr(t), str(t), len(t), bool(t), sorted(dir(t)), [_norm(m, t) for m in t],
+                 list(reversed(t)) == list(t)[::-1]],
         "members": _norm(dict(t.__members__), t),
         "dict": _norm(dict(vars(t)), t),
         "data": {k: _norm(getattr(t, k, None), t) for k in ("_member_names_", "_use_args_", "_boundary_",
@@ -163,7 +164,8 @@ def module_enumerations():
         if name != "zorvik.gis" and not name.startswith("zorvik.gis."):
             continue
         for value in list(vars(module).values()):
-            if isinstance(value, enum.EnumType) and value.__module__ == name and "_zorvik_clr_castable_obj" in vars(value):
+            if (isinstance(value, enum.EnumType) and value.__module__ == name
+                    and "_zorvik_clr_castable_obj" in vars(value)):
                 found[name + "." + value.__qualname__] = value
     return found
 
