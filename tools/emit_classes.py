@@ -53,7 +53,8 @@ GENERIC_METHOD_FLAGS = emit_generic.METHOD_FLAGS
 SEQUENCE_FIELDS = ("sq_length", "sq_concat", "sq_repeat", "sq_item", "sq_ass_item", "sq_contains",
                    "sq_inplace_concat", "sq_inplace_repeat")
 MAPPING_FIELDS = ("mp_length", "mp_subscript", "mp_ass_subscript")
-METHOD_FLAGS = {3: "METH_VARARGS | METH_KEYWORDS", 4: "METH_NOARGS", 35: "METH_VARARGS | METH_KEYWORDS | METH_STATIC",
+# The model's flags 3 and 35 (arguments and keywords) enter the tables as the vectorcall convention.
+METHOD_FLAGS = {3: "METH_FASTCALL | METH_KEYWORDS", 4: "METH_NOARGS", 35: "METH_FASTCALL | METH_KEYWORDS | METH_STATIC",
                 36: "METH_NOARGS | METH_STATIC"}
 
 
@@ -318,8 +319,7 @@ class ClassSource:
         if not t.constructors:
             return ""
         entries = [self.constructor(o) for o in t.constructors]
-        function = "fn_tp_init" if len(entries) == 1 else "fn_tp_init_group"
-        self.locals.append(self.fill("tp_init", name=t.tp_init, function=function, entries=", ".join(entries)))
+        self.locals.append(self.fill("tp_init", name=t.tp_init, type_object=t.type_object, entries=", ".join(entries)))
         return self.fill("spec_init", tp_init=t.tp_init)
 
     # ---- methods ----
@@ -336,14 +336,14 @@ class ClassSource:
                     self.check(alias, delegate))
         if o.shared:
             self.exports.append(self.fill("shared", name=mt.shared_symbol(o), alias=alias))
-            return "&" + mt.shared_symbol(o)
+            return "&%s_vc" % mt.shared_symbol(o)
         return "&%s::entry" % alias
 
     def inherited(self, mt, decl, index):
         owner = self.m.wrapped[decl]
         self.refs.add(U.ns_header(owner.namespace))
         base_method = next(x for x in owner.methods if x.name == mt.name)
-        return "&" + base_method.shared_symbol(base_method.shared_overload(index))
+        return "&%s_vc" % base_method.shared_symbol(base_method.shared_overload(index))
 
     def half(self, mt, overloads, static, symbol=None, keywords_always=False):
         """A method over `overloads` (all static or all instance): a group of several, else the
@@ -402,7 +402,7 @@ class ClassSource:
         else:
             static_fn = "wrpPy_htfn_%s_000_%s" % (t.cid, mt.python_name)
             fn = self.half(mt, static, True, keywords_always=True)[0]
-            self.exports.append(self.fill("static_half", name=static_fn, call="%s(self, args, kwargs)" % fn))
+            self.exports.append(self.fill("static_half", name=static_fn, call="%s(self, args, nargs, kwnames)" % fn))
         inst_def = "wrpPy_mxml_%s_000_%s" % (t.cid, mt.python_name)
         static_def = "wrpPy_mxml_%s_001_%s" % (t.cid, mt.python_name)
         self.locals.append(self.fill("mixed_def", name=inst_def, python=U.cstr(mt.python_name),

@@ -73,9 +73,9 @@ int store_unsigned(PyObject* obj, void* target, unsigned long max, const char* r
 
 // A float, or an integer (signed 64-bit, else unsigned 64-bit), as a double.
 bool read_double(PyObject* obj, double& value) {
-  if (PyFloat_Check(obj)) {
-    value = PyFloat_AsDouble(obj);
-    return !(value == -1.0 && PyErr_Occurred());
+  if (PyFloat_Check(obj)) {  // subclasses too: their value, as PyFloat_AsDouble reads it
+    value = PyFloat_AS_DOUBLE(obj);
+    return true;
   }
   int r = PyShLong_Check(obj);
   if (r < 0) return false;

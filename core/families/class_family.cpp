@@ -8,16 +8,250 @@
 #include "core/object/descriptors.h"
 
 namespace zorvik {
+namespace {
+
+// Moves the pending error's value into *error_out (its type and traceback are dropped); a value
+// that is not already the message is normalised first, so that str() of it is the message. An
+// interrupt (not an Exception) or MemoryError stays pending.
+void capture_parse_error(PyObject** error_out) {
+  PyObject* type = PyErr_Occurred();
+  if (type != nullptr && (!PyErr_GivenExceptionMatches(type, PyExc_Exception) ||
+                          PyErr_GivenExceptionMatches(type, PyExc_MemoryError)))
+    return;
+  PyObject *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  if (value == nullptr || !PyUnicode_CheckExact(value)) PyErr_NormalizeException(&type, &value, &traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  if (value == nullptr) {
+    value = Py_None;
+    Py_INCREF(value);
+  }
+  *error_out = value;
+}
+
+bool intern_keywords(const PyWrpSignature& sig) {
+  for (size_t i = 0; i < sig.count; ++i) {
+    if (sig.interned[i] != nullptr) continue;
+    sig.interned[i] = PyUnicode_InternFromString(sig.keywords[i]);
+    if (sig.interned[i] == nullptr) return false;
+  }
+  return true;
+}
+
+// The parameter a keyword names, or -1.
+Py_ssize_t keyword_index(const PyWrpSignature& sig, PyObject* name) {
+  for (size_t i = 0; i < sig.count; ++i)
+    if (sig.interned[i] == name) return static_cast<Py_ssize_t>(i);
+  for (size_t i = 0; i < sig.count; ++i)
+    if (PyUnicode_Compare(name, sig.interned[i]) == 0) return static_cast<Py_ssize_t>(i);
+  return -1;
+}
+
+// The argument of each parameter into slots: 1 when every parameter has exactly one and nothing
+// else was given; 0 for any other shape (the general parser decides); -1 with an error.
+int match_args(const PyWrpSignature& sig, const PyWrpArgs& args, PyObject** slots) {
+  const Py_ssize_t nkw = args.keyword_count();
+  if (args.nargs + nkw != static_cast<Py_ssize_t>(sig.count)) return 0;
+  for (Py_ssize_t i = 0; i < args.nargs; ++i) slots[i] = args.items[i];
+  if (nkw == 0) return 1;
+  if (sig.interned[0] == nullptr && !intern_keywords(sig)) return -1;
+  for (size_t i = args.nargs; i < sig.count; ++i) slots[i] = nullptr;
+  for (Py_ssize_t j = 0; j < nkw; ++j) {
+    PyObject* name = PyTuple_GET_ITEM(args.kwnames, j);
+    if (!PyUnicode_CheckExact(name)) return 0;
+    const Py_ssize_t i = keyword_index(sig, name);
+    if (i < args.nargs || slots[i] != nullptr) return 0;
+    slots[i] = args.items[args.nargs + j];
+  }
+  return 1;
+}
+
+// True when the parse is sure to fail before any conversion with a side effect: too many
+// positional arguments, or a positional argument refused or missing after pure ones only
+// (keywords: never sure).
+bool sure_to_fail(const PyWrpSignature& sig, const PyWrpArgs& args) {
+  if (args.keyword_count() != 0) return false;
+  if (args.nargs > static_cast<Py_ssize_t>(sig.count)) return true;
+  for (size_t i = 0; i < sig.count; ++i) {
+    if (static_cast<Py_ssize_t>(i) >= args.nargs) return true;
+    const int probe = sig.probes[i](args.items[i]);
+    if (probe == kPyWrpProbeRefused) return true;
+    if (probe == kPyWrpProbeImpure) return false;
+  }
+  return false;
+}
+
+bool convert_slots(const PyWrpSignature& sig, PyObject* const* slots, void* const* targets) {
+  for (size_t i = 0; i < sig.count; ++i)
+    if (!sig.converters[i](slots[i], targets[i])) return fn_converter_failed();
+  return true;
+}
+
+// PyArg_ParseTupleAndKeywords over a tuple and a dict of the arguments (the dict holds the keyword
+// values for the parse); unused converter pairs are passed but never read.
+bool parse_general(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets) {
+  PyObject *tuple_raw = nullptr, *dict_raw = nullptr;
+  if (!fn_args_to_tuple_and_dict(args, &tuple_raw, &dict_raw)) return false;
+  PyRef tuple = PyRef::steal(tuple_raw), dict = PyRef::steal(dict_raw);
+  PyArgConverter c[kPyWrpMaxParams] = {};
+  void* t[kPyWrpMaxParams] = {};
+  for (size_t i = 0; i < sig.count; ++i) {
+    c[i] = sig.converters[i];
+    t[i] = targets[i];
+  }
+  return PyArg_ParseTupleAndKeywords(tuple.get(), dict.get(), sig.format, const_cast<char**>(sig.keywords), c[0],
+                                     t[0], c[1], t[1], c[2], t[2], c[3], t[3], c[4], t[4], c[5], t[5], c[6], t[6],
+                                     c[7], t[7], c[8], t[8], c[9], t[9], c[10], t[10], c[11], t[11], c[12], t[12],
+                                     c[13], t[13], c[14], t[14], c[15], t[15]) != 0;
+}
+
+}  // namespace
+
+bool fn_converter_failed() {
+  if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "an argument converter failed without an error");
+  return false;
+}
+
+bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out) {
+  if (error_out != nullptr && *error_out == kPyWrpDeferred && sure_to_fail(sig, args)) return false;
+  bool parsed = false;
+  if (args.kwnames == nullptr && args.nargs == static_cast<Py_ssize_t>(sig.count)) {
+    parsed = convert_slots(sig, args.items, targets);
+  } else {
+    PyObject* slots[kPyWrpMaxParams];
+    const int shape = match_args(sig, args, slots);
+    if (shape < 0) return false;
+    parsed = shape == 1 ? convert_slots(sig, slots, targets) : parse_general(sig, args, targets);
+  }
+  if (parsed) return true;
+  if (error_out != nullptr) capture_parse_error(error_out);
+  return false;
+}
+
+PyObject* fn_entry_with_tuple(PyWrpGroupEntry entry, PyObject* self, PyObject* args, PyObject* kwargs,
+                              PyObject** error_out) {
+  PyWrpTupleArgs converted;
+  if (!converted.init(args, kwargs)) return nullptr;
+  return entry(self, converted.get(), error_out);
+}
+
+namespace {
+
+// The messages of a failed group, one per overload tried (kPyWrpDeferred: not asked yet).
+class GroupErrors {
+ public:
+  explicit GroupErrors(size_t count) : count_(count) {}
+  GroupErrors(const GroupErrors&) = delete;
+  GroupErrors& operator=(const GroupErrors&) = delete;
+  ~GroupErrors() {
+    for (size_t i = 0; i < used_; ++i)
+      if (slots_[i] != kPyWrpDeferred) Py_XDECREF(slots_[i]);
+    if (slots_ != inline_) PyMem_Free(slots_);
+  }
+  bool init() {
+    if (count_ <= kInline) return true;
+    slots_ = PyMem_New(PyObject*, count_);
+    if (slots_ != nullptr) return true;
+    slots_ = inline_;
+    PyErr_NoMemory();
+    return false;
+  }
+  // The slot of the next overload, holding `initial`.
+  PyObject*& next(PyObject* initial) {
+    slots_[used_] = initial;
+    return slots_[used_++];
+  }
+  PyObject*& operator[](size_t i) { return slots_[i]; }
+
+  // TypeError with the list of str() of each message.
+  PyObject* raise() {
+    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(count_)));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < count_; ++i) {
+      PyObject* text = PyObject_Str(slots_[i]);
+      if (text == nullptr) return nullptr;
+      PyList_SET_ITEM(list.get(), i, text);
+    }
+    PyErr_SetObject(PyExc_TypeError, list.get());
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kInline = 16;
+  size_t count_;
+  size_t used_ = 0;
+  PyObject* inline_[kInline];
+  PyObject** slots_ = inline_;
+};
+
+}  // namespace
+
+PyObject* fn_run_group(const PyWrpGroupEntry* entries, size_t count, PyObject* self, const PyWrpArgs& args) {
+  GroupErrors errors(count);
+  if (!errors.init()) return nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    // The last overload's message is needed anyway once it fails: no pre-check for it.
+    PyObject*& error = errors.next(i + 1 < count ? kPyWrpDeferred : nullptr);
+    PyObject* result = entries[i](self, args, &error);
+    if (result != nullptr || PyErr_Occurred()) return result;
+  }
+  // Every overload failed: ask the skipped ones for their messages.
+  for (size_t i = 0; i < count; ++i) {
+    if (errors[i] != kPyWrpDeferred) continue;
+    errors[i] = nullptr;
+    PyObject* result = entries[i](self, args, &errors[i]);
+    if (result != nullptr || PyErr_Occurred()) return result;
+    if (errors[i] == nullptr) {
+      PyErr_SetString(PyExc_SystemError, "an overload refused its arguments without a message");
+      return nullptr;
+    }
+  }
+  return errors.raise();
+}
 
 int fn_conv_py_stream_record(PyObject* obj, void* target) {
   return wrpPye_conv_py_to_clr_stream(obj, static_cast<VariantArg*>(target));
 }
 
-void fn_store_new_handle(PyObject* self, void* handle) {
+int fn_store_new_handle(PyObject* self, void* handle) {
   PyClrObject* obj = reinterpret_cast<PyClrObject*>(self);
   void* old = obj->handle;
   obj->handle = handle;
-  if (old != nullptr) fn_release_replaced_handle(self, old);
+  if (old == nullptr) return 0;
+  fn_release_replaced_handle(self, old);
+  return PyErr_Occurred() ? -1 : 0;
+}
+
+int fn_run_init(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+                const PyWrpArgs& args) {
+  PyTypeObject* own = Py_TYPE(self);
+  while (own != nullptr && (own->tp_flags & Py_TPFLAGS_HEAPTYPE)) own = own->tp_base;
+  if (own != type) {
+    PyErr_Format(PyExc_TypeError, "descriptor '__init__' requires a '%.100s' object but received a '%.100s'",
+                 type->tp_name, Py_TYPE(self)->tp_name);
+    return -1;
+  }
+  PyObject* done = count == 1 ? entries[0](self, args, nullptr) : fn_run_group(entries, count, self, args);
+  return done != nullptr ? 0 : -1;
+}
+
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+                           PyObject* args, PyObject* kwargs) {
+  PyWrpTupleArgs converted;
+  if (!converted.init(args, kwargs)) return -1;
+  return fn_run_init(type, entries, count, self, converted.get());
+}
+
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* callable,
+                       const PyWrpArgs& args) {
+  PyTypeObject* target = reinterpret_cast<PyTypeObject*>(callable);
+  static PyObject* const empty = PyTuple_New(0);
+  if (empty == nullptr) return nullptr;
+  PyRef obj = PyRef::steal(target->tp_new(target, empty, nullptr));
+  if (!obj) return nullptr;
+  if (fn_run_init(type, entries, count, obj.get(), args) < 0) return nullptr;
+  return obj.release();
 }
 
 int fn_refuse_deletion() {

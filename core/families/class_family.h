@@ -1,19 +1,23 @@
 // Calls of the class-wrapper families: parameters, results, overloads, overload groups,
 // constructors, property accessors, static fields and the extra type init. Generated code names
 // these templates with its host, slots, keyword lists and converters; it never touches a
-// reference count.
+// reference count. Templates keep what must know the delegate's C signature (the records, the
+// call, the result); the parse, the group driver and the error capture are functions of their own
+// over a per-overload PyWrpSignature (keyword names, converters, probes).
 //
 //   constexpr const char* kw_get_value[] = {"attribute_name", nullptr};
 //   using ov_get_value = PyWrpOverload<Host, Host::slot_of("call_000_GetValue"), PyWrpInstance,
 //                                      PyWrpRObject, kw_get_value, PyWrpPString>;
 //   static_assert(std::is_same_v<ov_get_value::Sig, PyObject*(void*, const PyStringArg*)>);
-//   PyMethodDef {"get_value", fn_kw_method(&fn_method<ov_get_value>), METH_VARARGS | METH_KEYWORDS, nullptr}
+//   PyMethodDef {"get_value", fn_kw_method(&fn_method<ov_get_value>), METH_FASTCALL | METH_KEYWORDS, nullptr}
 //
-//   // a group: each entry has the shape of an exported shared overload
-//   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values(PyObject* s, PyObject* a, PyObject* k, PyObject** e) {
-//     return ov_get_values_0::entry(s, a, k, e);
-//   }
-//   fn_group<nullptr, &wrpPy_htgn_77C7B26D_Feature_000_get_values, &ov_get_values_1::entry>
+//   // a group: each shared overload is exported in the tuple form and as its vectorcall twin
+//   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values(PyObject* s, PyObject* a, PyObject* k, PyObject** e);
+//   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values_vc(PyObject* s, const PyWrpArgs& a, PyObject** e);
+//   fn_group<nullptr, &wrpPy_htgn_77C7B26D_Feature_000_get_values_vc, &ov_get_values_1::entry>
+//
+//   // constructors: tp_init and tp_vectorcall of the type
+//   using wrpPy_tpsb_<H>_Extent_tp_init_ctors = PyWrpInit<&type, &ct_000::entry, &ct_001::entry>;
 //
 // Traits by model type (P: parameter, R: result; <conv> is the type's generated converter):
 //   bool             P PyWrpPBool                        R PyWrpRBool
@@ -76,6 +80,7 @@
 #include "core/object/clr_object.h"
 #include "core/object/host_state.h"
 #include "core/object/object_model.h"
+#include "core/py/call_args.h"
 #include "core/py/errors.h"
 #include "core/py/ref.h"
 #include "core/startup/siblings.h"
@@ -529,35 +534,23 @@ struct PyWrpRNullable {
 struct PyWrpInstance {};
 struct PyWrpStatic {};
 
-// The entry shape of an overload in a group (and of an exported shared overload). It parses its
-// own arguments; on success it calls .NET and returns the result (or null with the call's error).
-// On a parse failure it returns null with no error pending and the error's value in *error_out
-// (the caller owns it). With error_out null, a parse failure leaves its error pending (a single
-// method). A slot that holds kPyWrpDeferred on entry lets the overload skip a parse that is sure to
-// fail without side effects: it then returns null with the slot unchanged, and is asked again
-// with an empty slot should every overload fail.
-using PyWrpGroupEntry = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out);
+// The entry shape of an overload in a group. It parses its own arguments; on success it calls .NET
+// and returns the result (or null with the call's error). On a parse failure it returns null with
+// no error pending and the error's value in *error_out (the caller owns it); an interrupt or
+// MemoryError raised during the parse stays pending instead, which ends a group at once. With
+// error_out null, a parse failure leaves its error pending (a single method). A slot that holds
+// kPyWrpDeferred on entry lets the overload skip a parse that is sure to fail without side
+// effects: it then returns null with the slot unchanged, and is asked again with an empty slot
+// should every overload fail.
+using PyWrpGroupEntry = PyObject* (*)(PyObject* self, const PyWrpArgs& args, PyObject** error_out);
+// The exported form of a shared overload: the same protocol over a tuple and a dict.
+using PyWrpTupleEntry = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out);
 
 struct PyWrpDeferredTag {
   PyObject_HEAD
 };
 inline PyWrpDeferredTag py_wrp_deferred_tag{};
 inline PyObject* const kPyWrpDeferred = reinterpret_cast<PyObject*>(&py_wrp_deferred_tag);
-
-// Moves the pending error's value into *error_out (its type and traceback are dropped); a value
-// that is not already the message is normalised first, so that str() of it is the message.
-inline void fn_capture_parse_error(PyObject** error_out) {
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
-  if (value == nullptr || !PyUnicode_CheckExact(value)) PyErr_NormalizeException(&type, &value, &traceback);
-  Py_XDECREF(type);
-  Py_XDECREF(traceback);
-  if (value == nullptr) {
-    value = Py_None;
-    Py_INCREF(value);
-  }
-  *error_out = value;
-}
 
 // "O&" repeated N times.
 template <size_t N>
@@ -573,60 +566,55 @@ struct PyWrpFormat {
   }();
 };
 
+// What the parse of one overload needs: its keyword names (null-terminated), converters, probes,
+// the general parser's format, and slots for the interned keyword names (filled at the first call
+// with keywords).
+inline constexpr size_t kPyWrpMaxParams = 16;
+struct PyWrpSignature {
+  const char* const* keywords;
+  const PyArgConverter* converters;
+  const PyWrpProbeFn* probes;
+  const char* format;
+  PyObject** interned;
+  size_t count;
+};
+
+// Converts the arguments into targets[i], one per parameter, with the entry protocol above; true
+// when every argument converted. Positional arguments and keywords that name distinct parameters
+// (exact str, matched by identity first) go straight to the converters, in parameter order; any
+// other shape goes through PyArg_ParseTupleAndKeywords, whose errors it keeps.
+bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out);
+// False, with SystemError unless the failed converter set an error.
+bool fn_converter_failed();
+
 template <const char* const* Kw, class... P>
 struct PyWrpParams {
   using Records = std::tuple<typename P::Record...>;
   static constexpr size_t count = sizeof...(P);
+  static_assert(count <= kPyWrpMaxParams, "more parameters than the general parser is given");
 
-  // PyArg_ParseTupleAndKeywords over the records; 0 with its error. A call with one positional
-  // argument per parameter and no keywords runs the converters in order itself, as the parser
-  // would, without building the parser's state.
-  static int parse(PyObject* args, PyObject* kwargs, Records& records) {
-    if (PyTuple_GET_SIZE(args) == static_cast<Py_ssize_t>(count) &&
-        (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0)) {
-      return convert_positional(args, records, std::index_sequence_for<P...>{});
-    }
+  static constexpr PyArgConverter converters[count + 1] = {P::convert..., nullptr};
+  static constexpr PyWrpProbeFn probes[count + 1] = {&P::probe..., nullptr};
+  static inline PyObject* interned[count + 1] = {};
+  static constexpr PyWrpSignature signature{Kw, converters, probes, PyWrpFormat<count>::text.data(), interned, count};
+
+  // A single method's call with one positional argument per parameter runs the converters here;
+  // everything else goes through fn_parse_args.
+  static bool parse(const PyWrpArgs& args, Records& records, PyObject** error_out) {
+    if (error_out == nullptr && args.kwnames == nullptr && args.nargs == static_cast<Py_ssize_t>(count))
+      return convert_positional(args.items, records, std::index_sequence_for<P...>{});
     return std::apply(
         [&](auto&... r) {
-          return std::apply(
-              [&](auto... a) {
-                return PyArg_ParseTupleAndKeywords(args, kwargs, PyWrpFormat<count>::text.data(),
-                                                   const_cast<char**>(Kw), a...);
-              },
-              std::tuple_cat(std::make_tuple(P::convert, P::target(r))...));
+          void* const targets[count + 1] = {P::target(r)..., nullptr};
+          return fn_parse_args(signature, args, targets, error_out);
         },
         records);
   }
-
   template <size_t... I>
-  static int convert_positional([[maybe_unused]] PyObject* args, [[maybe_unused]] Records& records,
-                                std::index_sequence<I...>) {
-    if ((... && P::convert(PyTuple_GET_ITEM(args, I), P::target(std::get<I>(records))))) return 1;
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "an argument converter failed without an error");
-    return 0;
-  }
-
-  // True when the parse is sure to fail before any conversion with a side effect: too many
-  // positional arguments, or a positional argument refused or missing after pure ones only
-  // (keywords: never sure).
-  static bool sure_to_fail(PyObject* args, PyObject* kwargs) {
-    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0) return false;
-    const Py_ssize_t n = PyTuple_GET_SIZE(args);
-    if (n > static_cast<Py_ssize_t>(count)) return true;
-    return sure_from<0>(args, n);
-  }
-  template <size_t I>
-  static bool sure_from(PyObject* args, Py_ssize_t n) {
-    if constexpr (I == count) {
-      return false;
-    } else {
-      if (static_cast<Py_ssize_t>(I) >= n) return true;
-      using Pi = std::tuple_element_t<I, std::tuple<P...>>;
-      const int probe = Pi::probe(PyTuple_GET_ITEM(args, I));
-      if (probe == kPyWrpProbeRefused) return true;
-      if (probe == kPyWrpProbeImpure) return false;
-      return sure_from<I + 1>(args, n);
-    }
+  static bool convert_positional([[maybe_unused]] PyObject* const* items, [[maybe_unused]] Records& records,
+                                 std::index_sequence<I...>) {
+    if ((... && P::convert(items[I], P::target(std::get<I>(records))))) return true;
+    return fn_converter_failed();
   }
 
   static auto pass(Records& records) {
@@ -635,17 +623,9 @@ struct PyWrpParams {
   using Pass = decltype(std::tuple_cat(std::declval<typename P::Pass>()...));
 };
 
-// Parses into fresh records and runs `call(records)`, with the entry protocol above.
-template <class Params, class Call>
-PyObject* fn_parse_and_call(PyObject* args, PyObject* kwargs, PyObject** error_out, Call&& call) {
-  if (error_out != nullptr && *error_out == kPyWrpDeferred && Params::sure_to_fail(args, kwargs)) return nullptr;
-  typename Params::Records records;
-  if (!Params::parse(args, kwargs, records)) {
-    if (error_out != nullptr) fn_capture_parse_error(error_out);
-    return nullptr;
-  }
-  return call(records);
-}
+// Runs a group entry over a tuple and a dict (the exported form).
+PyObject* fn_entry_with_tuple(PyWrpGroupEntry entry, PyObject* self, PyObject* args, PyObject* kwargs,
+                              PyObject** error_out);
 
 // One overload of a method: Kind PyWrpInstance (self's handle first) or PyWrpStatic.
 template <class Host, int Slot, class Kind, class R, const char* const* Kw, class... P>
@@ -679,9 +659,13 @@ struct PyWrpOverload {
     return R::call([&](auto*... outs) { return std::apply([&](auto... a) { return fn(a..., outs...); }, args); });
   }
 
-  static PyObject* entry(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out) {
-    return fn_parse_and_call<Params>(args, kwargs, error_out,
-                                     [&](typename Params::Records& records) { return invoke(self, records); });
+  static PyObject* entry(PyObject* self, const PyWrpArgs& args, PyObject** error_out) {
+    typename Params::Records records;
+    if (!Params::parse(args, records, error_out)) return nullptr;
+    return invoke(self, records);
+  }
+  static PyObject* entry_tuple(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out) {
+    return fn_entry_with_tuple(&entry, self, args, kwargs, error_out);
   }
   static PyObject* call_noargs(PyObject* self) {
     typename Params::Records records;
@@ -689,11 +673,11 @@ struct PyWrpOverload {
   }
 };
 
-// ---- methods ----
+// ---- methods (METH_FASTCALL | METH_KEYWORDS, or METH_NOARGS) ----
 
 template <class Ov>
-PyObject* fn_method(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return Ov::entry(self, args, kwargs, nullptr);
+PyObject* fn_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return Ov::entry(self, PyWrpArgs{args, nargs, kwnames}, nullptr);
 }
 template <class Ov>
 PyObject* fn_method_noargs(PyObject* self, PyObject*) {
@@ -701,9 +685,9 @@ PyObject* fn_method_noargs(PyObject* self, PyObject*) {
 }
 // Static methods consult the declaring type's host state before anything else.
 template <PyWrpHostStateFn State, class Ov>
-PyObject* fn_static_method(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* fn_static_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   if (State().raise_if_not_valid()) return nullptr;
-  return Ov::entry(nullptr, args, kwargs, nullptr);
+  return Ov::entry(nullptr, PyWrpArgs{args, nargs, kwnames}, nullptr);
 }
 template <PyWrpHostStateFn State, class Ov>
 PyObject* fn_static_method_noargs(PyObject*, PyObject*) {
@@ -711,75 +695,25 @@ PyObject* fn_static_method_noargs(PyObject*, PyObject*) {
   return Ov::call_noargs(nullptr);
 }
 
-// The TypeError of a group none of whose overloads parsed: the list of str() of each message, in
-// the order tried. Takes over the messages.
-template <size_t N>
-PyObject* fn_group_failure(PyObject* (&errors)[N]) {
-  PyRef list = PyRef::steal(PyList_New(N));
-  for (size_t i = 0; i < N && list; ++i) {
-    PyObject* text = PyObject_Str(errors[i]);
-    if (text == nullptr)
-      list.reset();
-    else
-      PyList_SET_ITEM(list.get(), i, text);
-  }
-  for (PyObject* e : errors) Py_XDECREF(e);
-  if (!list) return nullptr;
-  PyErr_SetObject(PyExc_TypeError, list.get());
-  return nullptr;
-}
+// Tries the entries in order; the first that parses decides (its result, or its call's error). When
+// none parses: TypeError with the list of str() of each message, in the order tried.
+PyObject* fn_run_group(const PyWrpGroupEntry* entries, size_t count, PyObject* self, const PyWrpArgs& args);
 
-template <size_t N>
-void fn_drop_errors(PyObject* (&errors)[N], size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (errors[i] != kPyWrpDeferred) Py_XDECREF(errors[i]);
-}
-
-// Tries the entries in order; the first that parses decides (its result, or its call's error).
-template <size_t N>
-PyObject* fn_run_group(const PyWrpGroupEntry (&entries)[N], PyObject* self, PyObject* args, PyObject* kwargs) {
-  PyObject* errors[N];
-  for (size_t i = 0; i < N; ++i) {
-    // The last overload's message is needed anyway once it fails: no pre-check for it.
-    errors[i] = i + 1 < N ? kPyWrpDeferred : nullptr;
-    PyObject* result = entries[i](self, args, kwargs, &errors[i]);
-    if (result != nullptr || PyErr_Occurred()) {
-      if (errors[i] == kPyWrpDeferred) errors[i] = nullptr;
-      fn_drop_errors(errors, i + 1);
-      return result;
-    }
-  }
-  // Every overload failed: ask the skipped ones for their messages.
-  for (size_t i = 0; i < N; ++i) {
-    if (errors[i] != kPyWrpDeferred) continue;
-    errors[i] = nullptr;
-    PyObject* result = entries[i](self, args, kwargs, &errors[i]);
-    if (result != nullptr || PyErr_Occurred() || errors[i] == nullptr) {
-      for (size_t j = i + 1; j < N; ++j)
-        if (errors[j] == kPyWrpDeferred) errors[j] = nullptr;
-      fn_drop_errors(errors, N);
-      if (result == nullptr && !PyErr_Occurred())
-        PyErr_SetString(PyExc_SystemError, "an overload refused its arguments without a message");
-      return result;
-    }
-  }
-  return fn_group_failure(errors);
-}
-
-// An overload group (METH_VARARGS | METH_KEYWORDS); State non-null for a static group.
+// An overload group; State non-null for a static group.
 template <PyWrpHostStateFn State, PyWrpGroupEntry... E>
-PyObject* fn_group(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* fn_group(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   if constexpr (State != nullptr) {
     if (State().raise_if_not_valid()) return nullptr;
   }
   static constexpr PyWrpGroupEntry entries[] = {E...};
-  return fn_run_group(entries, self, args, kwargs);
+  return fn_run_group(entries, sizeof...(E), self, PyWrpArgs{args, nargs, kwnames});
 }
 
 // ---- constructors ----
 
-// Stores a new handle in self, releasing the one it held (a second __init__).
-void fn_store_new_handle(PyObject* self, void* handle);
+// Stores a new handle in self, releasing the one it held (a second __init__); -1 with the error
+// of that release (the new handle stays stored).
+int fn_store_new_handle(PyObject* self, void* handle);
 
 template <class Host, int Slot, const char* const* Kw, class... P>
 struct PyWrpCtor {
@@ -788,31 +722,39 @@ struct PyWrpCtor {
   using Sig = typename PyWrpFnType<void*, typename Params::Pass, std::tuple<>>::type;
 
   // Py_None (borrowed meaning "done") on success, per the entry protocol otherwise.
-  static PyObject* entry(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out) {
-    return fn_parse_and_call<Params>(args, kwargs, error_out, [&](typename Params::Records& records) -> PyObject* {
-      Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
-      void* handle = std::apply([&](auto... a) { return fn(a...); }, Params::pass(records));
-      if (PyErr_Occurred()) {
-        if (handle != nullptr) PyTrPinHandle_Release(handle);
-        return nullptr;
-      }
-      fn_store_new_handle(self, handle);
-      return Py_None;
-    });
+  static PyObject* entry(PyObject* self, const PyWrpArgs& args, PyObject** error_out) {
+    typename Params::Records records;
+    if (!Params::parse(args, records, error_out)) return nullptr;
+    Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
+    void* handle = std::apply([&](auto... a) { return fn(a...); }, Params::pass(records));
+    if (PyErr_Occurred()) {
+      if (handle != nullptr) PyTrPinHandle_Release(handle);
+      return nullptr;
+    }
+    return fn_store_new_handle(self, handle) < 0 ? nullptr : Py_None;
   }
 };
 
-// tp_init of one constructor: its parse errors stand as raised.
-template <PyWrpGroupEntry E>
-int fn_tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return E(self, args, kwargs, nullptr) != nullptr ? 0 : -1;
-}
-// tp_init of several: an overload group.
-template <PyWrpGroupEntry... E>
-int fn_tp_init_group(PyObject* self, PyObject* args, PyObject* kwargs) {
+// The constructors of Type (one, or a group tried in order) run on self: 0, or -1 with the error.
+// An instance of another wrapper type (a derived one) is refused; Python subclasses of Type are not.
+int fn_run_init(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+                const PyWrpArgs& args);
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+                           PyObject* args, PyObject* kwargs);
+// Type(...) without the generic type call: tp_new, then the constructors.
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* callable,
+                       const PyWrpArgs& args);
+
+template <PyTypeObject* Type, PyWrpGroupEntry... E>
+struct PyWrpInit {
   static constexpr PyWrpGroupEntry entries[] = {E...};
-  return fn_run_group(entries, self, args, kwargs) != nullptr ? 0 : -1;
-}
+  static int tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return fn_run_init_with_tuple(Type, entries, sizeof...(E), self, args, kwargs);
+  }
+  static PyObject* tp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    return fn_construct(Type, entries, sizeof...(E), callable, PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
+  }
+};
 
 // ---- properties ----
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "core/object/clr_object.h"
 #include "core/object/host_state.h"
@@ -57,6 +58,7 @@ struct PyWrpTypeSpec {
   PyGetSetDef* tp_getset = nullptr;
   PyTypeObject* tp_base = nullptr;
   initproc tp_init = wrapClrObject_tp_init_fault;  // by default no constructor
+  vectorcallfunc tp_vectorcall = nullptr;           // Type(...) of a type with constructors
   newfunc tp_new = nullptr;
 };
 
@@ -79,7 +81,25 @@ constexpr PyTypeObject fn_wrapper_type(const PyWrpTypeSpec& spec) {
   type.tp_base = spec.tp_base;
   type.tp_init = spec.tp_init;
   type.tp_new = spec.tp_new;
+#if PY_VERSION_HEX >= 0x03090000
+  type.tp_vectorcall = spec.tp_vectorcall;
+#endif
   return type;
+}
+
+// A new instance of a wrapper type with a null handle. Instances of the wrapper types themselves
+// are allocated directly; Python subclasses (with a dict, weak references, collected) through
+// the generic allocator.
+inline PyObject* fn_new_wrapper(PyTypeObject* type) {
+  if (type->tp_flags & (Py_TPFLAGS_HEAPTYPE | Py_TPFLAGS_HAVE_GC)) {
+    PyObject* obj = PyType_GenericAlloc(type, 0);
+    if (obj != nullptr) reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
+    return obj;
+  }
+  void* memory = PyObject_Malloc(static_cast<size_t>(type->tp_basicsize));
+  if (memory == nullptr) return PyErr_NoMemory();
+  std::memset(memory, 0, static_cast<size_t>(type->tp_basicsize));
+  return PyObject_Init(static_cast<PyObject*>(memory), type);
 }
 
 // Gated constructor of a wrapper type: TypeError with the binding message when the type's
@@ -87,9 +107,7 @@ constexpr PyTypeObject fn_wrapper_type(const PyWrpTypeSpec& spec) {
 template <PyWrpHostStateFn State>
 PyObject* fn_gated_tp_new(PyTypeObject* type, PyObject*, PyObject*) {
   if (State().raise_if_not_valid()) return nullptr;
-  PyObject* obj = PyType_GenericNew(type, nullptr, nullptr);
-  if (obj != nullptr) reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
-  return obj;
+  return fn_new_wrapper(type);
 }
 
 // ---- method tables ----
@@ -111,7 +129,8 @@ constexpr std::array<PyMethodDef, (N + ... + 0) + 1> fn_method_table(const std::
   return table;
 }
 
-// A METH_VARARGS | METH_KEYWORDS entry's function as the PyCFunction of the table.
+// A METH_FASTCALL | METH_KEYWORDS (or METH_VARARGS | METH_KEYWORDS) function as the PyCFunction
+// of the table.
 template <typename Fn>
 PyCFunction fn_kw_method(Fn fn) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/py/call_args.h"
 #include "core/py/ref.h"
 
 namespace zorvik {
@@ -52,6 +53,9 @@ Py_hash_t pointer_hash(const void* p) {
 }
 
 PyObject* call_varargs(PyMethodDef* def, PyObject* self, PyObject* args, PyObject* kwargs) {
+  if ((def->ml_flags & (METH_FASTCALL | METH_KEYWORDS)) == (METH_FASTCALL | METH_KEYWORDS))
+    return fn_call_fast_with_tuple(reinterpret_cast<PyWrpFastFn>(reinterpret_cast<void (*)(void)>(def->ml_meth)),
+                                   self, args, kwargs);
   if (def->ml_flags & METH_KEYWORDS)
     return reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)(void)>(def->ml_meth))(self, args,
                                                                                                      kwargs);

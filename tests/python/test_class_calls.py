@@ -614,6 +614,21 @@ def test_a_second_init_releases_the_handle_held_before(clr, name, first, again, 
     assert clr.tt.handle(obj) == new and clr.standin.live_handles() == 1
 
 
+def test_a_second_init_whose_release_fails_raises_that_error(clr):
+    obj = clr.gis.Extent()
+    old = clr.tt.handle(obj)
+    clr.standin.set_throw("Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance", *BOOM)
+    try:
+        with pytest.raises(RuntimeError, match=BOOM_MESSAGE):
+            obj.__init__(None)
+    finally:
+        clr.standin.clear_throw("Zorvik.WrpGen.Interop.ExchangeHost", "FreeInstance")
+    # the new object is stored; the old one stays live, as the failed release left it
+    new = clr.tt.handle(obj)
+    assert new != old and clr.standin.is_live(old) and clr.standin.is_live(new)
+    clr.standin.release(old)
+
+
 # ---- static methods and static classes ----------------------------------------------------------
 
 @pytest.mark.parametrize("owner", ["@AbstractPath", "@MultiStreamPath", "AbstractPath", "MultiStreamPath"])

@@ -387,7 +387,7 @@ using ov_grow_single = PyWrpOverload<GrowSingleHost, GrowSingleHost::slot_of("ca
                                      PyWrpRVoid, kw_grow_single, PyWrpPFloat<double, &fn_conv_py_float_to_clr_double>,
                                      PyWrpPFloat<double, &fn_conv_py_float_to_clr_double>>;
 static_assert(std::is_same_v<ov_grow_single::Sig, void(void*, double, double)>);
-PyMethodDef grow_single_def = {"grow", fn_kw_method(&fn_method<ov_grow_single>), METH_VARARGS | METH_KEYWORDS, nullptr};
+PyMethodDef grow_single_def = {"grow", fn_kw_method(&fn_method<ov_grow_single>), METH_FASTCALL | METH_KEYWORDS, nullptr};
 
 PyObject* t_bench_grow_single(PyObject*, PyObject*) {
   return PyDescr_NewMethod(&wrpPy_tyds_FD833EDD_Extent, &grow_single_def);

@@ -1,0 +1,73 @@
+#include "core/py/call_args.h"
+
+#include "core/py/ref.h"
+
+namespace zorvik {
+
+PyWrpTupleArgs::~PyWrpTupleArgs() {
+  PyObject** items = heap_ != nullptr ? heap_ : inline_;
+  for (Py_ssize_t i = owned_from_; i < count_; ++i) Py_DECREF(items[i]);
+  Py_XDECREF(view_.kwnames);
+  PyMem_Free(heap_);
+}
+
+bool PyWrpTupleArgs::init(PyObject* args, PyObject* kwargs) {
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+  const Py_ssize_t nkw = kwargs == nullptr ? 0 : PyDict_GET_SIZE(kwargs);
+  if (nkw == 0) {
+    view_ = PyWrpArgs{&PyTuple_GET_ITEM(args, 0), nargs, nullptr};
+    return true;
+  }
+  PyObject** items = inline_;
+  if (nargs + nkw > kInline) {
+    heap_ = PyMem_New(PyObject*, nargs + nkw);
+    if (heap_ == nullptr) {
+      PyErr_NoMemory();
+      return false;
+    }
+    items = heap_;
+  }
+  PyRef names = PyRef::steal(PyTuple_New(nkw));
+  if (!names) return false;
+  for (Py_ssize_t i = 0; i < nargs; ++i) items[i] = PyTuple_GET_ITEM(args, i);
+  owned_from_ = count_ = nargs;
+  Py_ssize_t pos = 0;
+  PyObject *key = nullptr, *value = nullptr;
+  for (Py_ssize_t j = 0; j < nkw && PyDict_Next(kwargs, &pos, &key, &value); ++j) {
+    Py_INCREF(key);
+    PyTuple_SET_ITEM(names.get(), j, key);
+    Py_INCREF(value);
+    items[count_++] = value;
+  }
+  view_ = PyWrpArgs{items, nargs, names.release()};
+  return true;
+}
+
+bool fn_args_to_tuple_and_dict(const PyWrpArgs& args, PyObject** tuple, PyObject** dict) {
+  PyRef t = PyRef::steal(PyTuple_New(args.nargs));
+  if (!t) return false;
+  for (Py_ssize_t i = 0; i < args.nargs; ++i) {
+    Py_INCREF(args.items[i]);
+    PyTuple_SET_ITEM(t.get(), i, args.items[i]);
+  }
+  PyRef d;
+  const Py_ssize_t nkw = args.keyword_count();
+  if (nkw != 0) {
+    d = PyRef::steal(PyDict_New());
+    if (!d) return false;
+    for (Py_ssize_t j = 0; j < nkw; ++j)
+      if (PyDict_SetItem(d.get(), PyTuple_GET_ITEM(args.kwnames, j), args.items[args.nargs + j]) < 0) return false;
+  }
+  *tuple = t.release();
+  *dict = d.release();
+  return true;
+}
+
+PyObject* fn_call_fast_with_tuple(PyWrpFastFn fn, PyObject* self, PyObject* args, PyObject* kwargs) {
+  PyWrpTupleArgs converted;
+  if (!converted.init(args, kwargs)) return nullptr;
+  const PyWrpArgs& a = converted.get();
+  return fn(self, a.items, a.nargs, a.kwnames);
+}
+
+}  // namespace zorvik
