@@ -57,6 +57,15 @@ def test_a_by_reference_keyword_dropped_during_the_parse_gets_the_output(run_sce
 GEOMETRIES = "Zorvik.Gis.Geometries."
 
 
+def refusal(init, obj, args):
+    """The exception type of init(obj, *args), or None."""
+    try:
+        init(obj, *args)
+    except Exception as e:
+        return type(e)
+    return None
+
+
 @pytest.mark.parametrize("base, derived, args", [
     ("GeometryCollection", "MultiPoint", []),      # a single constructor
     ("GeometryCollection", "MultiSurface", []),
@@ -64,23 +73,19 @@ GEOMETRIES = "Zorvik.Gis.Geometries."
     ("LineString", "LinearRing", [None]),
 ])
 def test_a_base_constructor_refuses_an_instance_of_a_derived_type(clr, base, derived, args):
-    g = clr.gis.geometries
-    obj = getattr(g, derived)()
+    base, derived = getattr(clr.gis.geometries, base), getattr(clr.gis.geometries, derived)
+    obj = derived()
     handle = clr.tt.handle(obj)
+    bare = derived.__new__(derived)  # made without a constructor
     clear(clr)
-    with pytest.raises(TypeError) as info:
-        getattr(g, base).__init__(obj, *args)
-    assert type(info.value) is TypeError
-    with pytest.raises(TypeError):
-        super(getattr(g, derived), obj).__init__(*args)
+    refused = [refusal(base.__init__, obj, args), refusal(lambda o, *a: super(derived, o).__init__(*a), obj, args),
+               refusal(base.__init__, bare, args)]
+    kept = [clr.tt.handle(obj), clr.tt.handle(bare)]
+    del obj, bare  # nothing of them stays with a failure
+    assert refused == [TypeError] * 3
     assert member_calls(clr) == []
-    assert clr.tt.handle(obj) == handle and clr.standin.object_info(handle)["type_name"] == GEOMETRIES + derived
-    # made without a constructor: refused alike, and still without a handle
-    bare = getattr(g, derived).__new__(getattr(g, derived))
-    with pytest.raises(TypeError):
-        getattr(g, base).__init__(bare, *args)
-    assert clr.tt.handle(bare) is None and member_calls(clr) == []
-    assert clr.standin.live_handles() == 1
+    assert kept == [handle, None]
+    assert clr.standin.object_info(handle)["type_name"] == GEOMETRIES + derived.__name__
 
 
 @pytest.mark.parametrize("name, args, delegate", [

@@ -176,6 +176,9 @@ def as_dict(kwargs):
 
 # ---- members and their cases -------------------------------------------------------------------
 
+# Every parameter is required: the parser counts the arguments before it matches names, so a
+# keyword that repeats a positional argument, or an unknown one beside all the others, gives
+# "takes at most"; an overload group lists each overload's message in the order tried.
 CASES = []  # (member id, case id, args, kwargs, outcome)
 
 
