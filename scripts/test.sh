@@ -11,6 +11,8 @@ python=/usr/bin/python3
 debug_python=/usr/bin/python3.11-dbg
 # Every option the demo sets differently on the shared tree build; warnings are errors here.
 options=(-DZORVIK_BUILD_TESTS=ON -DZORVIK_BUILD_STANDIN=ON -DZORVIK_WERROR=ON)
+# The debug-interpreter and sanitizer builds leave out what only the benchmarks use.
+no_bench=(-DZORVIK_BUILD_BENCH=OFF)
 pytest=(-m pytest -q -p no:cacheprovider)
 # pytest-xdist: one worker process per core.
 parallel=(-n auto)
@@ -19,7 +21,8 @@ run_ctest() {
   (cd "$1" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
 }
 
-ZORVIK_PYTHON=$python bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=OFF "${options[@]}"
+ZORVIK_PYTHON=$python bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=OFF "${options[@]}" \
+  -DZORVIK_BUILD_BENCH=ON
 run_ctest "$root/build"
 ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" "${parallel[@]}" tests/python
 
@@ -28,7 +31,7 @@ ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" "${parallel[@]}" tests/p
 # they ran above. The leak tests run in a process of their own beside the rest of the suite, without
 # xdist: a worker receives its next tests on another thread, which would move the reference total.
 ZORVIK_PYTHON=$debug_python bash scripts/build.sh build-pydebug -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZORVIK_SANITIZE=OFF "${options[@]}"
+  -DZORVIK_SANITIZE=OFF "${options[@]}" "${no_bench[@]}"
 if ! nm -D "$root"/build-pydebug/testing/zorvik/gis.*.so | grep ' _Py_RefTotal$' >/dev/null; then
   echo "build-pydebug: the module was not compiled with Py_DEBUG" >&2
   exit 1
@@ -49,7 +52,7 @@ if [ "$rest_rc" != 0 ] || [ "$leaks_rc" != 0 ]; then
 fi
 
 # The interpreter is not instrumented: preload the sanitizer runtimes into it.
-ZORVIK_PYTHON=$python bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${options[@]}"
+ZORVIK_PYTHON=$python bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${options[@]}" "${no_bench[@]}"
 asan=$(g++ -print-file-name=libasan.so)
 ubsan=$(g++ -print-file-name=libubsan.so)
 run_ctest "$root/build-asan"

@@ -5,6 +5,7 @@ indexers and the enumeration built-ins). The text is in tools/templates/standin_
 one block per kind of stand-in function."""
 
 import emit_util as U
+import naming
 
 STANDIN = "standin_delegates.cpp.in"
 BUILTIN_NAMES = {"string": "System.String", "int32": "System.Int32", "int64": "System.Int64",
@@ -122,9 +123,21 @@ def element_form(m, out, e, where):
         "true" if e.nested["kind"] == "List" else "false", NESTED_INNER[inner.category])
 
 
-def emit_generic(m):
+def generic_hashes(m):
+    """The element hashes of the generic stand-in, in order of first use: one source each."""
+    hashes = [host.hash for host in m.hosts] + [h for _, h in m.pyiter_tables()]
+    hashes += [h for kind, h in m.callback_table if kind in READERS and h != NO_READER]
+    return list(dict.fromkeys(hashes))
+
+
+def emit_generic(m, hashes):
+    """The stand-in of the generic hosts over the elements `hashes` and of their enumerable and list
+    readers."""
+    hashes = set(hashes)
     out = Delegates()
     for host in m.hosts:
+        if host.hash not in hashes:
+            continue
         e = m.elements[host.hash]
         tag = "%s_%s" % (host.kind.name, host.hash)
         elem = element_name(m, e)
@@ -148,11 +161,13 @@ def emit_generic(m):
             else:
                 raise ValueError("%s: no stand-in for %s" % (host.name, d))
     for index, h in m.pyiter_tables():
+        if h not in hashes:
+            continue
         e = m.elements[h]
         s = out.constant("kS_" + h, "Zorvik.WrpGen.Generic.StandinSupport_" + h, once=True)
         out.register(s, "ReadEnumerable", "read_enumerable", index=index, form=PYITER_FORMS[e.category])
     for index, (kind, h) in enumerate(m.callback_table):
-        if kind not in READERS or h == NO_READER:
+        if kind not in READERS or h == NO_READER or h not in hashes:
             continue
         s = out.constant("kS_" + h, "Zorvik.WrpGen.Generic.StandinSupport_" + h, once=True)
         out.register(s, READERS[kind], "read_" + kind[2:], index=index, form=READ_FORMS[m.elements[h].category])
@@ -225,11 +240,13 @@ def member_forms(m, t):
     return forms
 
 
-def emit_elements(m):
+STANDIN_KINDS = ("class", "value_type", "interface", "static_class", "enum")
+
+
+def emit_elements(m, types, what):
+    """The stand-in of the member delegates and built-ins of `types`."""
     out = Delegates()
-    for t in m.wrapped.values():
-        if t.kind not in ("class", "value_type", "interface", "static_class", "enum"):
-            continue
+    for t in types:
         ty = out.constant("kT_" + t.cid, t.interop_type)
         i = out.constant("kI_" + t.cid, t.full_name)
         forms = member_forms(m, t) if not t.minimal else {}
@@ -255,9 +272,50 @@ def emit_elements(m):
                 out.register(ty, d.name, block, spec=spec, signature=signature(d))
             else:
                 raise ValueError("%s: no stand-in" % where)
-    return out.document("model/*.json", "Stand-in delegates of the wrapped types")
+    return out.document("model/*.json", "Stand-in delegates of " + what)
+
+
+# Registrations per stand-in source, about: the compile of one takes a few seconds.
+PART_SIZE = 150
+
+
+def parts(items, size):
+    """`items` ((item, registrations) in order) packed into consecutive parts of about `size`
+    registrations; an item larger than `size` makes a part of its own."""
+    out, current, count = [], [], 0
+    for item, n in items:
+        if current and count + n > size:
+            out.append(current)
+            current, count = [], 0
+        current.append(item)
+        count += n
+    return out + ([current] if current else [])
+
+
+def part_name(stem, index, total):
+    return "%s.cpp" % stem if total == 1 else "%s_%d.cpp" % (stem, index + 1)
 
 
 def outputs(m):
-    return [("generated/standin/delegates_generic.cpp", lambda: emit_generic(m)),
-            ("generated/standin/delegates_elements.cpp", lambda: emit_elements(m))]
+    """The stand-in sources: the generic hosts, by element hash, in parts of about PART_SIZE
+    registrations; the wrapped types by namespace, beside the module's own sources, a large
+    namespace in parts. Adding a member recompiles only its part."""
+    files = []
+    counts = {}
+    for host in m.hosts:
+        counts[host.hash] = counts.get(host.hash, 0) + len(host.binds)
+    generic = parts([(h, counts.get(h, 0) + 1) for h in generic_hashes(m)], PART_SIZE)
+    for i, hashes in enumerate(generic):
+        files.append(("generated/standin/generic/" + part_name("delegates", i, len(generic)),
+                      (lambda hashes=hashes: emit_generic(m, hashes))))
+    by_namespace = {}
+    for t in m.wrapped.values():
+        if t.kind in STANDIN_KINDS:
+            by_namespace.setdefault(t.namespace, []).append(t)
+    for ns, types in by_namespace.items():
+        packed = parts([(t, len(list(t.delegates()))) for t in types], PART_SIZE)
+        for i, part in enumerate(packed):
+            rel = "generated/standin/%s/%s" % (naming.namespace_folder(ns), part_name("delegates", i, len(packed)))
+            what = "the wrapped types of %s%s" % (ns, "" if len(packed) == 1 else " (part %d of %d)" % (i + 1, len(packed)))
+            files.append((rel, (lambda part=part, what=what: emit_elements(m, part, what))))
+    return files
