@@ -23,6 +23,12 @@ void PyWrpHostBinder::bind(void** slots, const char* const* names, size_t count)
     if (!set_method_ptr(environment, names[i], &slots[i])) return;
 }
 
+bool fn_binder_is_not_valid(const PyWrpHostBinder& host, std::string& message) {
+  if (!host.is_not_valid()) return false;
+  message = host.error_msg();
+  return true;
+}
+
 PyHostState fn_build_aggregate_host_state(std::initializer_list<PyWrpValidityQuery> chain) {
   PyHostState state;
   bool own = true;

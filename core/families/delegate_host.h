@@ -73,12 +73,10 @@ class PyWrpDelegateHost : public PyWrpHostBinder {
 using PyWrpValidityQuery = bool (*)(std::string& message);
 
 // The query of one host type (Host::get_instance() returns a pointer to the singleton).
+bool fn_binder_is_not_valid(const PyWrpHostBinder& host, std::string& message);
 template <typename Host>
 bool fn_host_is_not_valid(std::string& message) {
-  const auto* host = Host::get_instance();
-  if (!host->is_not_valid()) return false;
-  message = host->error_msg();
-  return true;
+  return fn_binder_is_not_valid(*Host::get_instance(), message);
 }
 
 // An aggregate host state from the type's validity chain: the first failing query decides; a

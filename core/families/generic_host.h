@@ -58,9 +58,12 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
     return slot_of(name) >= 0 ? slot_of(name) : slot_of(other);
   }
 
+  // The singleton, bound at the first use (out of line, so that callers only load a pointer).
   static const PyWrpNamedHost* get_instance() {
-    static const PyWrpNamedHost host;
-    return &host;
+    const PyWrpNamedHost* host = instance_;
+    if (host == nullptr) [[unlikely]]
+      host = create();
+    return host;
   }
 
   // The delegate of slot S as a function of signature Sig.
@@ -202,6 +205,14 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
 
  private:
   PyWrpNamedHost() : Base(D::interop, D::names) {}
+
+ private:
+  [[gnu::noinline]] static const PyWrpNamedHost* create() {
+    static const PyWrpNamedHost host;
+    instance_ = &host;
+    return instance_;
+  }
+  static inline const PyWrpNamedHost* instance_ = nullptr;
 };
 
 }  // namespace zorvik

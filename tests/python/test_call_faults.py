@@ -81,11 +81,12 @@ def test_a_base_constructor_refuses_an_instance_of_a_derived_type(clr, base, der
     refused = [refusal(base.__init__, obj, args), refusal(lambda o, *a: super(derived, o).__init__(*a), obj, args),
                refusal(base.__init__, bare, args)]
     kept = [clr.tt.handle(obj), clr.tt.handle(bare)]
+    info = clr.standin.object_info(handle)
     del obj, bare  # nothing of them stays with a failure
     assert refused == [TypeError] * 3
     assert member_calls(clr) == []
     assert kept == [handle, None]
-    assert clr.standin.object_info(handle)["type_name"] == GEOMETRIES + derived.__name__
+    assert info["type_name"] == GEOMETRIES + derived.__name__
 
 
 @pytest.mark.parametrize("name, args, delegate", [
