@@ -6,13 +6,14 @@ the machine code per generated member and the import's time per type and per enu
                                           [--full-types N] [--full-enums N] [--rounds N]
 
 DIR is configured like the release build of scripts/test.sh (RelWithDebInfo, tests, stand-in,
-warnings as errors), with this script as compiler and linker launcher instead of ccache, then
-cleaned and built (by default gis and the stand-in: standin_platform, standin_siblings and
-standin_bench_interop, which the import figure needs). Every compile and link records its CPU time (user+sys of the compiler's
-processes) and wall time in DIR/build_cost.log, one JSON record a line; the script prints CPU and
-wall time per target, the longest compiles, the module's size, the text size of the generated
-objects per generated member, and the import of zorvik.gis (against the benchmark stand-in) per
-type and per enumeration. --full-types and --full-enums project the figures to those counts.
+benchmarks, warnings as errors), with this script as compiler and linker launcher instead of
+ccache, then cleaned and built (by default gis and the stand-in: standin_platform,
+standin_siblings and standin_bench_interop, which the import figure needs). Every compile and link
+records its CPU time (user+sys of the compiler's processes) and wall time in DIR/build_cost.log,
+one JSON record a line; the script prints CPU and wall time per target, the longest compiles, the
+module's size, the machine code of the generated objects per generated member, and the import of
+zorvik.gis (against the benchmark stand-in) per type object and per enumeration. --full-types and
+--full-enums project the figures to those counts (by default the full size: 625 and 64).
 --no-build reports on the log and build already in DIR."""
 
 import argparse
@@ -27,7 +28,7 @@ import time
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LOG = "build_cost.log"
 RELEASE_OPTIONS = ["-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DZORVIK_SANITIZE=OFF", "-DZORVIK_BUILD_TESTS=ON",
-                   "-DZORVIK_BUILD_STANDIN=ON", "-DZORVIK_WERROR=ON"]
+                   "-DZORVIK_BUILD_STANDIN=ON", "-DZORVIK_BUILD_BENCH=ON", "-DZORVIK_WERROR=ON"]
 DEFAULT_TARGETS = ["gis", "standin_platform", "standin_siblings", "standin_bench_interop"]
 # The figures of the issue that asked for this script: type objects and enumerations at full size.
 FULL_TYPES, FULL_ENUMS = 625, 64
@@ -329,9 +330,10 @@ def project(build_cpu, sizes, imp, full_types, full_enums):
         print("  generated sources' compile CPU %.0f CPU-s (today %.0f)" % (build_cpu * factor, build_cpu))
     full = imp["import"] + (full_types - today) * imp["type_each"] + (full_enums - imp["enums"]) * imp["enum_each"]
     start, std = imp["start"], imp["std"]
+    now = imp["import"]
     print("  import %.1f ms (today %.1f ms): %.2fx the standard-library set in the process, %.2fx as whole "
-          "processes (today %.2fx, %.2fx)" % (full * 1e3, imp["import"] * 1e3, full / std, (start + full) / (start + std),
-                                          imp["import"] / std, (start + imp["import"]) / (start + std)))
+          "processes (today %.2fx, %.2fx)" % (full * 1e3, now * 1e3, full / std, (start + full) / (start + std),
+                                          now / std, (start + now) / (start + std)))
 
 
 def main(argv=None):

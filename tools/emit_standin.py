@@ -316,6 +316,8 @@ def outputs(m):
         packed = parts([(t, len(list(t.delegates()))) for t in types], PART_SIZE)
         for i, part in enumerate(packed):
             rel = "generated/standin/%s/%s" % (naming.namespace_folder(ns), part_name("delegates", i, len(packed)))
-            what = "the wrapped types of %s%s" % (ns, "" if len(packed) == 1 else " (part %d of %d)" % (i + 1, len(packed)))
+            what = "the wrapped types of " + ns
+            if len(packed) > 1:
+                what += " (part %d of %d)" % (i + 1, len(packed))
             files.append((rel, (lambda part=part, what=what: emit_elements(m, part, what))))
     return files
