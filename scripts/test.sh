@@ -21,8 +21,8 @@ run_ctest() {
   (cd "$1" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
 }
 
-ZORVIK_PYTHON=$python bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=OFF "${options[@]}" \
-  -DZORVIK_BUILD_BENCH=ON
+ZORVIK_PYTHON=$python bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=OFF \
+  "${options[@]}" -DZORVIK_BUILD_BENCH=ON
 run_ctest "$root/build"
 ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" "${parallel[@]}" tests/python
 
@@ -52,7 +52,8 @@ if [ "$rest_rc" != 0 ] || [ "$leaks_rc" != 0 ]; then
 fi
 
 # The interpreter is not instrumented: preload the sanitizer runtimes into it.
-ZORVIK_PYTHON=$python bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${options[@]}" "${no_bench[@]}"
+ZORVIK_PYTHON=$python bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON "${options[@]}" \
+  "${no_bench[@]}"
 asan=$(g++ -print-file-name=libasan.so)
 ubsan=$(g++ -print-file-name=libubsan.so)
 run_ctest "$root/build-asan"
