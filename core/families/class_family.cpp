@@ -8,12 +8,10 @@
 #include "core/object/descriptors.h"
 
 namespace zorvik {
-namespace {
 
-// Moves the pending error's value into *error_out (its type and traceback are dropped); a value
-// that is not already the message is normalised first, so that str() of it is the message. An
-// interrupt (not an Exception) or MemoryError stays pending.
-void capture_parse_error(PyObject** error_out) {
+// The error's type and traceback are dropped; a value that is not already the message is
+// normalised first, so that str() of it is the message.
+void fn_capture_parse_error(PyObject** error_out) {
   PyObject* type = PyErr_Occurred();
   if (type != nullptr && (!PyErr_GivenExceptionMatches(type, PyExc_Exception) ||
                           PyErr_GivenExceptionMatches(type, PyExc_MemoryError)))
@@ -29,6 +27,8 @@ void capture_parse_error(PyObject** error_out) {
   }
   *error_out = value;
 }
+
+namespace {
 
 bool intern_keywords(const PyWrpSignature& sig) {
   for (size_t i = 0; i < sig.count; ++i) {
@@ -125,7 +125,7 @@ bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const
     parsed = shape == 1 ? convert_slots(sig, slots, targets) : parse_general(sig, args, targets);
   }
   if (parsed) return true;
-  if (error_out != nullptr) capture_parse_error(error_out);
+  if (error_out != nullptr) fn_capture_parse_error(error_out);
   return false;
 }
 

@@ -586,6 +586,8 @@ struct PyWrpSignature {
 bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out);
 // False, with SystemError unless the failed converter set an error.
 bool fn_converter_failed();
+// Moves the pending parse error's value into *error_out (an interrupt or MemoryError stays pending).
+void fn_capture_parse_error(PyObject** error_out);
 
 template <const char* const* Kw, class... P>
 struct PyWrpParams {
@@ -598,11 +600,15 @@ struct PyWrpParams {
   static inline PyObject* interned[count + 1] = {};
   static constexpr PyWrpSignature signature{Kw, converters, probes, PyWrpFormat<count>::text.data(), interned, count};
 
-  // A single method's call with one positional argument per parameter runs the converters here;
-  // everything else goes through fn_parse_args.
+  // A call with one positional argument per parameter runs the converters here (unless a group
+  // may skip this overload without converting); everything else goes through fn_parse_args.
   static bool parse(const PyWrpArgs& args, Records& records, PyObject** error_out) {
-    if (error_out == nullptr && args.kwnames == nullptr && args.nargs == static_cast<Py_ssize_t>(count))
-      return convert_positional(args.items, records, std::index_sequence_for<P...>{});
+    if (args.kwnames == nullptr && args.nargs == static_cast<Py_ssize_t>(count) &&
+        (count == 0 || error_out == nullptr || *error_out != kPyWrpDeferred)) {
+      if (convert_positional(args.items, records, std::index_sequence_for<P...>{})) return true;
+      if (error_out != nullptr) fn_capture_parse_error(error_out);
+      return false;
+    }
     return std::apply(
         [&](auto&... r) {
           void* const targets[count + 1] = {P::target(r)..., nullptr};

@@ -44,6 +44,7 @@
 #include "core/families/casts.h"
 #include "core/object/host_state.h"
 #include "core/object/object_model.h"
+#include "core/py/errors.h"
 #include "core/startup/siblings.h"
 
 namespace zorvik {
@@ -112,8 +113,7 @@ PyObject* fn_conv_clr_to_py_enum(T value) {
 template <PyObject** Type, class T, const char* Name>
 int fn_conv_py_to_clr_enum(PyObject* obj, void* target) {
   if (*Type == nullptr || !PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(*Type))) {
-    PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", Name, Py_TYPE(obj)->tp_name);
-    return 0;
+    return PyShErr_CantBuild(Name, obj, false);
   }
   return fn_enum_value_of<T>(obj, static_cast<T*>(target)) ? 1 : 0;
 }

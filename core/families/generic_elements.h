@@ -16,16 +16,10 @@
 
 namespace zorvik {
 
-inline int fn_cant_build(const char* name, PyObject* obj) {
-  PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name);
-  return 0;
-}
+inline int fn_cant_build(const char* name, PyObject* obj) { return PyShErr_CantBuild(name, obj, false); }
 
 // The same after asking .NET: chained onto the .NET error the question raised (cause and context).
-inline int fn_cant_build_asked(const char* name, PyObject* obj) {
-  PyShlErr_ChainFormat(PyExc_TypeError, "can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name);
-  return 0;
-}
+inline int fn_cant_build_asked(const char* name, PyObject* obj) { return PyShErr_CantBuild(name, obj, true); }
 
 // The record of a host-marked wrapper, accepted into `arg` when .NET reports it assignable to
 // Host's type; else TypeError "can't build <name> value from '...'" (chained onto a .NET error of

@@ -1,6 +1,7 @@
 #include "core/py/errors.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <utility>
 
 #include "core/convert/string_arg.h"
@@ -59,6 +60,34 @@ PyObject* PyShlErr_ChainFormat(PyObject* exception_type, const char* format, ...
   PyShlErr_ChainFormatV(exception_type, format, args);
   va_end(args);
   return nullptr;
+}
+
+int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain) {
+  PyRef old = PyRef::steal(chain ? PyShErr_Take() : nullptr);
+  PyErr_Clear();
+  const char* parts[] = {"can't build ", name, " value from '", Py_TYPE(obj)->tp_name, "'"};
+  char buffer[512];
+  size_t length = 0;
+  bool fits = true;
+  for (const char* part : parts) {
+    const size_t n = std::strlen(part);
+    fits = fits && length + n <= sizeof buffer;
+    if (fits) std::memcpy(buffer + length, part, n);
+    length += n;
+  }
+  PyRef text = PyRef::steal(fits ? PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(length), "replace")
+                                 : PyUnicode_FromFormat("can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name));
+  if (!text) return 0;
+  PyErr_SetObject(PyExc_TypeError, text.get());
+  if (!old) return 0;
+  PyObject* raised = PyShErr_Take();
+  if (raised != nullptr) {
+    Py_INCREF(old.get());  // both setters take a reference
+    PyException_SetCause(raised, old.get());
+    PyException_SetContext(raised, old.release());
+    PyShErr_Restore(raised);
+  }
+  return 0;
 }
 
 PyObject* PyShlErr_ChainOrFormat(PyObject* exception_type, const char* message) {

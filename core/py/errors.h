@@ -48,6 +48,9 @@ void fn_discard_result(const Value& value, Convert convert) {
 // Every helper returns null with the new exception set. All but PyShlErr_ChainFormat and
 // PyShlErr_EnumTypeInitialization chain onto a pending exception (cause and context).
 PyObject* PyShlErr_ChainFormat(PyObject* exception_type, const char* format, ...);
+// TypeError "can't build <name> value from '<type of obj>'" (the converters' refusal), built
+// without the general formatter; with `chain` chained onto the pending error as above. Returns 0.
+int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain);
 PyObject* PyShlErr_ChainFormatV(PyObject* exception_type, const char* format, va_list args);
 PyObject* PyShlErr_ChainOrFormat(PyObject* exception_type, const char* message);
 PyObject* PyShlErr_ModulePyInitError(const char* module_name, int code);
