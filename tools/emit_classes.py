@@ -58,6 +58,16 @@ METHOD_FLAGS = {3: "METH_FASTCALL | METH_KEYWORDS", 4: "METH_NOARGS", 35: "METH_
                 36: "METH_NOARGS | METH_STATIC"}
 
 
+# The cast members every namespace type lists after get_type (kPyWrpGenericCastOrder).
+CAST_COUNT = 6
+
+
+def kw_function(function):
+    """A METH_FASTCALL | METH_KEYWORDS function as the PyCFunction of a table row: a cast of an address
+    constant, so that the table is initialised at compile time."""
+    return "reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(%s))" % function
+
+
 def refuse(t, what):
     raise model_mod.ModelError("%s: %s cannot be generated yet" % (t.full_name, what))
 
@@ -381,7 +391,7 @@ class ClassSource:
         return self.method_row(mt.python_name, name, flags, keywords)
 
     def method_row(self, python_name, function, flags, keywords):
-        function = "fn_kw_method(%s)" % function if keywords else function
+        function = kw_function(function) if keywords else function
         return self.fill("method_row", name=U.cstr(python_name), function=function, flags=METHOD_FLAGS[flags])
 
     def mixed(self, mt):
@@ -406,10 +416,10 @@ class ClassSource:
         inst_def = "wrpPy_mxml_%s_000_%s" % (t.cid, mt.python_name)
         static_def = "wrpPy_mxml_%s_001_%s" % (t.cid, mt.python_name)
         self.locals.append(self.fill("mixed_def", name=inst_def, python=U.cstr(mt.python_name),
-                                     function="fn_kw_method(%s)" % inst_fn if inst_kw else inst_fn,
+                                     function=kw_function(inst_fn) if inst_kw else inst_fn,
                                      flags=METHOD_FLAGS[inst_flags]))
         self.locals.append(self.fill("mixed_def", name=static_def, python=U.cstr(mt.python_name),
-                                     function="fn_kw_method(%s)" % static_fn, flags=METHOD_FLAGS[35]))
+                                     function=kw_function(static_fn), flags=METHOD_FLAGS[35]))
         self.mixed_rows.append(self.fill("static_member", name=U.cstr(mt.python_name), field="nullptr",
                                          static_def="&" + static_def, instance_def="&" + inst_def))
 
@@ -447,7 +457,9 @@ class ClassSource:
         casts = "%s<%s, %s, &%s%s>" % (CASTS[t.kind], t.host, self.state, t.type_object,
                                        ", &" + t.result_converter if t.kind in ("class", "value_type")
                                        and t.has_result_converter else "")
-        return self.fill("method_table", name=t.method_table, casts=casts, rows=",\n".join(rows))
+        rows += ["kPyWrpGenericCastRows<%s_casts>[%d]" % (t.method_table, i) for i in range(CAST_COUNT)]
+        return self.fill("method_table", name=t.method_table, casts=casts,
+                         rows="".join(r + ",\n" for r in rows).rstrip("\n"))
 
     # ---- properties and static fields ----
 

@@ -285,4 +285,9 @@ constexpr std::array<PyMethodDef, K> fn_cast_methods(const std::array<PyWrpCast,
   return entries;
 }
 
+// The entries of a namespace type's casts, which generated tables copy one by one.
+template <class Casts>
+inline constexpr auto kPyWrpGenericCastRows = fn_cast_methods<Casts>(kPyWrpGenericCastOrder);
+static_assert(kPyWrpGenericCastOrder.size() == 6, "tools/emit_classes.py copies six cast rows");
+
 }  // namespace zorvik

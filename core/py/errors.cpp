@@ -40,17 +40,25 @@ void PyShErr_Restore(PyObject* exc) {
 #endif
 }
 
+namespace {
+
+// Chains the pending error onto `old` (its cause and context), when both exist.
+void chain_onto(PyRef old) {
+  if (!old) return;
+  PyObject* raised = PyShErr_Take();
+  if (raised == nullptr) return;
+  Py_INCREF(old.get());  // both setters take a reference
+  PyException_SetCause(raised, old.get());
+  PyException_SetContext(raised, old.release());
+  PyShErr_Restore(raised);
+}
+
+}  // namespace
+
 PyObject* PyShlErr_ChainFormatV(PyObject* exception_type, const char* format, va_list args) {
   PyRef old = PyRef::steal(PyShErr_Take());
   PyErr_FormatV(exception_type, format, args);
-  if (!old) return nullptr;
-  PyObject* raised = PyShErr_Take();
-  if (raised != nullptr) {
-    Py_INCREF(old.get());  // both setters take a reference
-    PyException_SetCause(raised, old.get());
-    PyException_SetContext(raised, old.release());
-    PyShErr_Restore(raised);
-  }
+  chain_onto(std::move(old));
   return nullptr;
 }
 
@@ -77,16 +85,8 @@ int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain) {
   }
   PyRef text = PyRef::steal(fits ? PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(length), "replace")
                                  : PyUnicode_FromFormat("can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name));
-  if (!text) return 0;
-  PyErr_SetObject(PyExc_TypeError, text.get());
-  if (!old) return 0;
-  PyObject* raised = PyShErr_Take();
-  if (raised != nullptr) {
-    Py_INCREF(old.get());  // both setters take a reference
-    PyException_SetCause(raised, old.get());
-    PyException_SetContext(raised, old.release());
-    PyShErr_Restore(raised);
-  }
+  if (text) PyErr_SetObject(PyExc_TypeError, text.get());
+  chain_onto(std::move(old));
   return 0;
 }
 

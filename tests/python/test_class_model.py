@@ -372,7 +372,7 @@ def test_generated_sources_of_full_entries(full_model, tmp_path):
     assert ".tp_base = &wrpPy_tyds_77C7B26D_Feature," in dynamic
     assert "static_assert(std::is_same_v<ov_get_values_000::Sig, int32_t(void*, VariantArg*, VariantArg*)>);" \
         in dynamic
-    table = dynamic[dynamic.index("wrpPy_tymd_0212C233_DynamicFeature = "):dynamic.index("kPyWrpGetTypeMethod")]
+    table = dynamic[dynamic.index("wrpPy_tymd_0212C233_DynamicFeature[] = "):dynamic.index("kPyWrpGetTypeMethod")]
     rows = re.findall(r'\{\s*"(\w+)"', table)
     assert rows == ["get_values", "get_as_node", "get_value", "get_value_or_default", "is_value_null",
                     "set_value_null", "unset_value", "is_value_set", "copy_values", "get_values_dump", "set_values"]
@@ -451,7 +451,7 @@ def test_mixed_methods(tmp_path):
     assert "PyObject* wrpPy_htfn_1DFB5993_SpatialReferenceSystem_000_is_equivalent(" in \
         (folder / "spatialreferencing.h").read_text()
     derived = re.sub(r"\s+", " ", (folder / "VerticalSpatialReferenceSystem.cpp").read_text())
-    assert "fn_kw_method(wrpPy_htfn_1DFB5993_SpatialReferenceSystem_000_is_equivalent), " \
+    assert "reinterpret_cast<void (*)()>(wrpPy_htfn_1DFB5993_SpatialReferenceSystem_000_is_equivalent)), " \
            "METH_FASTCALL | METH_KEYWORDS | METH_STATIC" in derived
 
 
