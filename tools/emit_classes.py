@@ -68,6 +68,16 @@ def kw_function(function):
     return "reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(%s))" % function
 
 
+def row(entry, o):
+    """A group's row: an overload's entry and its parameter count."""
+    return entry, len(o.params)
+
+
+def rows_of(rows):
+    """The template arguments of a group's rows: their parameter counts, then their entries."""
+    return "PyWrpCounts<%s>, %s" % (", ".join(str(c) for _, c in rows), ", ".join(e for e, _ in rows))
+
+
 def refuse(t, what):
     raise model_mod.ModelError("%s: %s cannot be generated yet" % (t.full_name, what))
 
@@ -322,14 +332,14 @@ class ClassSource:
         self.member(self.keywords(kw, o),
                     self.fill("ctor", alias=alias, host=t.host, slot=U.cstr(delegate), kw=kw, params=self.params(o)),
                     self.check(alias, delegate))
-        return "&%s::entry" % alias
+        return row("&%s::entry" % alias, o)
 
     def tp_init(self):
         t = self.t
         if not t.constructors:
             return ""
         entries = [self.constructor(o) for o in t.constructors]
-        self.locals.append(self.fill("tp_init", name=t.tp_init, type_object=t.type_object, entries=", ".join(entries)))
+        self.locals.append(self.fill("tp_init", name=t.tp_init, type_object=t.type_object, entries=rows_of(entries)))
         return self.fill("spec_init", tp_init=t.tp_init)
 
     # ---- methods ----
@@ -346,14 +356,15 @@ class ClassSource:
                     self.check(alias, delegate))
         if o.shared:
             self.exports.append(self.fill("shared", name=mt.shared_symbol(o), alias=alias))
-            return "&%s_vc" % mt.shared_symbol(o)
-        return "&%s::entry" % alias
+            return row("&%s_vc" % mt.shared_symbol(o), o)
+        return row("&%s::entry" % alias, o)
 
     def inherited(self, mt, decl, index):
         owner = self.m.wrapped[decl]
         self.refs.add(U.ns_header(owner.namespace))
         base_method = next(x for x in owner.methods if x.name == mt.name)
-        return "&%s_vc" % base_method.shared_symbol(base_method.shared_overload(index))
+        o = base_method.shared_overload(index)
+        return row("&%s_vc" % base_method.shared_symbol(o), o)
 
     def half(self, mt, overloads, static, symbol=None, keywords_always=False):
         """A method over `overloads` (all static or all instance): a group of several, else the
@@ -365,7 +376,7 @@ class ClassSource:
         if not static:
             entries += [self.inherited(mt, decl, index) for decl, index in mt.inherited]
         if len(entries) > 1 or (not static and mt.inherited):
-            function, flags, keywords = "fn_group<%s, %s>" % (state, ", ".join(entries)), 35 if static else 3, True
+            function, flags, keywords = "fn_group<%s, %s>" % (state, rows_of(entries)), 35 if static else 3, True
         else:
             o = overloads[0]
             alias = "ov_%s_%03d" % (mt.python_name, o.index)

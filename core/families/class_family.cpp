@@ -187,20 +187,16 @@ class GroupErrors {
 
 }  // namespace
 
-PyObject* fn_run_group(const PyWrpGroupEntry* entries, size_t count, PyObject* self, const PyWrpArgs& args) {
-  GroupErrors errors(count);
-  if (!errors.init()) return nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    // The last overload's message is needed anyway once it fails: no pre-check for it.
-    PyObject*& error = errors.next(i + 1 < count ? kPyWrpDeferred : nullptr);
-    PyObject* result = entries[i](self, args, &error);
-    if (result != nullptr || PyErr_Occurred()) return result;
-  }
-  // Every overload failed: ask the skipped ones for their messages.
+namespace {
+
+// Asks every overload whose slot is still deferred for its message, in order; then the group's
+// TypeError (or what an overload returned or raised instead).
+PyObject* ask_skipped_and_raise(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args,
+                                GroupErrors& errors) {
   for (size_t i = 0; i < count; ++i) {
     if (errors[i] != kPyWrpDeferred) continue;
     errors[i] = nullptr;
-    PyObject* result = entries[i](self, args, &errors[i]);
+    PyObject* result = rows[i].entry(self, args, &errors[i]);
     if (result != nullptr || PyErr_Occurred()) return result;
     if (errors[i] == nullptr) {
       PyErr_SetString(PyExc_SystemError, "an overload refused its arguments without a message");
@@ -208,6 +204,43 @@ PyObject* fn_run_group(const PyWrpGroupEntry* entries, size_t count, PyObject* s
     }
   }
   return errors.raise();
+}
+
+}  // namespace
+
+PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args) {
+  const Py_ssize_t given = args.nargs + args.keyword_count();
+  const auto sure_to_fail = [&](size_t i) { return given > rows[i].count || (given == 0 && rows[i].count > 0); };
+  // The candidates lie in [first, last): the others fail without converting anything.
+  size_t last = count;
+  while (last > 0 && sure_to_fail(last - 1)) --last;
+  size_t first = 0;
+  while (first < last && sure_to_fail(first)) ++first;
+  GroupErrors errors(count);
+  if (first + 1 == last) {
+    // One candidate (the usual case): its message is needed anyway should it fail.
+    PyObject* error = nullptr;
+    PyObject* result = rows[first].entry(self, args, &error);
+    if (result != nullptr || PyErr_Occurred()) return result;
+    if (!errors.init()) {
+      Py_XDECREF(error);
+      return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) errors.next(i == first ? error : kPyWrpDeferred);
+    return ask_skipped_and_raise(rows, count, self, args, errors);
+  }
+  if (!errors.init()) return nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    if (i < first || i >= last || sure_to_fail(i)) {
+      errors.next(kPyWrpDeferred);
+      continue;
+    }
+    // The last candidate's message is needed anyway once it fails: no pre-check for it.
+    PyObject*& error = errors.next(i + 1 < last ? kPyWrpDeferred : nullptr);
+    PyObject* result = rows[i].entry(self, args, &error);
+    if (result != nullptr || PyErr_Occurred()) return result;
+  }
+  return ask_skipped_and_raise(rows, count, self, args, errors);
 }
 
 int fn_conv_py_stream_record(PyObject* obj, void* target) {
@@ -223,8 +256,7 @@ int fn_store_new_handle(PyObject* self, void* handle) {
   return PyErr_Occurred() ? -1 : 0;
 }
 
-int fn_run_init(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
-                const PyWrpArgs& args) {
+int fn_run_init(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args) {
   PyTypeObject* own = Py_TYPE(self);
   while (own != nullptr && (own->tp_flags & Py_TPFLAGS_HEAPTYPE)) own = own->tp_base;
   if (own != type) {
@@ -232,25 +264,25 @@ int fn_run_init(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count
                  type->tp_name, Py_TYPE(self)->tp_name);
     return -1;
   }
-  PyObject* done = count == 1 ? entries[0](self, args, nullptr) : fn_run_group(entries, count, self, args);
+  PyObject* done = count == 1 ? rows[0].entry(self, args, nullptr) : fn_run_group(rows, count, self, args);
   return done != nullptr ? 0 : -1;
 }
 
-int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self,
                            PyObject* args, PyObject* kwargs) {
   PyWrpTupleArgs converted;
   if (!converted.init(args, kwargs)) return -1;
-  return fn_run_init(type, entries, count, self, converted.get());
+  return fn_run_init(type, rows, count, self, converted.get());
 }
 
-PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* callable,
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* callable,
                        const PyWrpArgs& args) {
   PyTypeObject* target = reinterpret_cast<PyTypeObject*>(callable);
   static PyObject* const empty = PyTuple_New(0);
   if (empty == nullptr) return nullptr;
   PyRef obj = PyRef::steal(target->tp_new(target, empty, nullptr));
   if (!obj) return nullptr;
-  if (fn_run_init(type, entries, count, obj.get(), args) < 0) return nullptr;
+  if (fn_run_init(type, rows, count, obj.get(), args) < 0) return nullptr;
   return obj.release();
 }
 

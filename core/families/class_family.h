@@ -701,18 +701,43 @@ PyObject* fn_static_method_noargs(PyObject*, PyObject*) {
   return Ov::call_noargs(nullptr);
 }
 
-// Tries the entries in order; the first that parses decides (its result, or its call's error). When
-// none parses: TypeError with the list of str() of each message, in the order tried.
-PyObject* fn_run_group(const PyWrpGroupEntry* entries, size_t count, PyObject* self, const PyWrpArgs& args);
+// An overload of a group: its entry and its parameter count.
+struct PyWrpGroupRow {
+  PyWrpGroupEntry entry;
+  Py_ssize_t count;
+};
+
+// The parameter counts of a group's overloads, in order.
+template <Py_ssize_t... C>
+struct PyWrpCounts {
+  static constexpr Py_ssize_t values[] = {C...};
+};
+
+template <class Counts, PyWrpGroupEntry... E>
+struct PyWrpGroupRows {
+  static constexpr size_t count = sizeof...(E);
+  static_assert(sizeof(Counts::values) / sizeof(Py_ssize_t) == count, "a count per overload");
+  static constexpr PyWrpGroupEntry entries[] = {E...};
+  static constexpr std::array<PyWrpGroupRow, count> rows = [] {
+    std::array<PyWrpGroupRow, count> r{};
+    for (size_t i = 0; i < count; ++i) r[i] = PyWrpGroupRow{entries[i], Counts::values[i]};
+    return r;
+  }();
+};
+
+// Tries the rows in order; the first that parses decides (its result, or its call's error). A row
+// given more arguments than it has parameters, or none of its parameters, is sure to fail before
+// converting anything: it is not called until its message is needed. When none parses: TypeError
+// with the list of str() of each message, in the order of the rows.
+PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args);
 
 // An overload group; State non-null for a static group.
-template <PyWrpHostStateFn State, PyWrpGroupEntry... E>
+template <PyWrpHostStateFn State, class Counts, PyWrpGroupEntry... E>
 PyObject* fn_group(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   if constexpr (State != nullptr) {
     if (State().raise_if_not_valid()) return nullptr;
   }
-  static constexpr PyWrpGroupEntry entries[] = {E...};
-  return fn_run_group(entries, sizeof...(E), self, PyWrpArgs{args, nargs, kwnames});
+  return fn_run_group(PyWrpGroupRows<Counts, E...>::rows.data(), sizeof...(E), self, PyWrpArgs{args, nargs, kwnames});
 }
 
 // ---- constructors ----
@@ -743,22 +768,22 @@ struct PyWrpCtor {
 
 // The constructors of Type (one, or a group tried in order) run on self: 0, or -1 with the error.
 // An instance of another wrapper type (a derived one) is refused; Python subclasses of Type are not.
-int fn_run_init(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
-                const PyWrpArgs& args);
-int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* self,
+int fn_run_init(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args);
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self,
                            PyObject* args, PyObject* kwargs);
 // Type(...) without the generic type call: tp_new, then the constructors.
-PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupEntry* entries, size_t count, PyObject* callable,
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* callable,
                        const PyWrpArgs& args);
 
-template <PyTypeObject* Type, PyWrpGroupEntry... E>
+template <PyTypeObject* Type, class Counts, PyWrpGroupEntry... E>
 struct PyWrpInit {
-  static constexpr PyWrpGroupEntry entries[] = {E...};
+  using Rows = PyWrpGroupRows<Counts, E...>;
   static int tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return fn_run_init_with_tuple(Type, entries, sizeof...(E), self, args, kwargs);
+    return fn_run_init_with_tuple(Type, Rows::rows.data(), sizeof...(E), self, args, kwargs);
   }
   static PyObject* tp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    return fn_construct(Type, entries, sizeof...(E), callable, PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
+    return fn_construct(Type, Rows::rows.data(), sizeof...(E), callable,
+                        PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
   }
 };
 

@@ -366,8 +366,8 @@ def test_generated_sources_of_full_entries(full_model, tmp_path):
     assert "wrpPy_conv_py_to_clr_0212C233_DynamicFeature" not in header  # no converters
     dynamic = (gis / "DynamicFeature.cpp").read_text()
     # own overload first, then the base's shared one (its vectorcall twin); the chain after the own host
-    assert "&fn_group<\n    nullptr, &ov_get_values_000::entry, &wrpPy_htgn_77C7B26D_Feature_000_get_values_vc>" \
-        in dynamic
+    assert "&fn_group<\n    nullptr, PyWrpCounts<2, 2>, &ov_get_values_000::entry, " \
+        "&wrpPy_htgn_77C7B26D_Feature_000_get_values_vc>" in dynamic
     assert "&wrpPy_bltp_77C7B26D_Feature_is_not_valid" in dynamic
     assert ".tp_base = &wrpPy_tyds_77C7B26D_Feature," in dynamic
     assert "static_assert(std::is_same_v<ov_get_values_000::Sig, int32_t(void*, VariantArg*, VariantArg*)>);" \
@@ -377,7 +377,8 @@ def test_generated_sources_of_full_entries(full_model, tmp_path):
     assert rows == ["get_values", "get_as_node", "get_value", "get_value_or_default", "is_value_null",
                     "set_value_null", "unset_value", "is_value_set", "copy_values", "get_values_dump", "set_values"]
     attribute = (gis / "FeatureAttribute.cpp").read_text()
-    assert "PyWrpInit<\n    &wrpPy_tyds_3304A177_FeatureAttribute, &ct_000::entry, &ct_001::entry>" in attribute
+    assert "PyWrpInit<\n    &wrpPy_tyds_3304A177_FeatureAttribute, PyWrpCounts<2, 3>, &ct_000::entry, &ct_001::entry>" \
+        in attribute
     assert ".tp_vectorcall = wrpPy_tpsb_3304A177_FeatureAttribute_tp_init_ctors::tp_vectorcall," in attribute
     module = re.sub(r"\s+", " ", (gis / "gis_module.cpp").read_text()).replace("{ ", "{")  # rows may wrap
     assert "PyTypeObject* const kReadyFirst[2] = {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IDisposableWrapper};" \
