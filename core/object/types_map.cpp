@@ -1,5 +1,7 @@
 #include "core/object/types_map.h"
 
+#include <utility>
+
 namespace zorvik {
 
 PyWrpTypesMap* PyWrpTypesMap::get_instance() {
@@ -7,7 +9,7 @@ PyWrpTypesMap* PyWrpTypesMap::get_instance() {
   return &instance;
 }
 
-void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) { names[name] = type; }
+void PyWrpTypesMap::add(std::u16string name, PyTypeObject* type) { names.insert_or_assign(std::move(name), type); }
 
 bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& type) const {
   auto it = names.find(name);

@@ -17,7 +17,7 @@ class PyWrpTypesMap {
   static PyWrpTypesMap* get_instance();
 
   // Name map: written by module inits during import, read without a lock afterwards.
-  void add(const std::u16string& name, PyTypeObject* type);
+  void add(std::u16string name, PyTypeObject* type);
   bool find(const std::u16string& name, PyTypeObject*& type) const;
 
   // Type-key map: keys whose type was found.
