@@ -28,22 +28,6 @@ PyMethodDef gis_methods[] = {
 
 PyObject* fail(int code) { return PyShlErr_ModulePyInitError(kModuleName, code); }
 
-// Automatic collection paused while the tree is built: what it allocates (descriptors, dicts,
-// weak references of the types) lives as long as the module, so the collections it would start
-// find next to nothing to free. The collector is enabled again on leaving if it was before.
-class CollectionPause {
- public:
-#if PY_VERSION_HEX >= 0x030A0000
-  CollectionPause() : was_enabled_(PyGC_Disable()) {}
-  ~CollectionPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-
- private:
-  int was_enabled_;
-#endif
-};
-
 // Adds a version attribute (taking over `value`); -1 when it could not be made or added.
 int add_version_attr(PyObject* module, const char* name, PyObject* value) {
   if (PyModule_AddObject(module, name, value) < 0) {
@@ -148,7 +132,6 @@ PyMODINIT_FUNC PyInit_gis() {
   if (fn_import_mossik_cast_result() < 0) return fail(init_code::mossik);
   if (initialize_clr_host("", "WrpInterop.Zorvik.Gis", false, "zorvik", "gis") < 0) return fail(init_code::clr_host);
 
-  const CollectionPause pause;
   PyRef module = PyRef::steal(wrpPy_mlit_45DC25F3_gis());
   if (!module) return fail(init_code::root_module);
   if (wrpPye_mlit_FFFFFFFF_common_wrappers(module.get()) == nullptr) return fail(init_code::wrpgen_module);
