@@ -15,7 +15,7 @@ bool PyWrpTupleArgs::init(PyObject* args, PyObject* kwargs) {
   const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
   const Py_ssize_t nkw = kwargs == nullptr ? 0 : PyDict_GET_SIZE(kwargs);
   if (nkw == 0) {
-    view_ = PyWrpArgs{&PyTuple_GET_ITEM(args, 0), nargs, nullptr};
+    view_ = PyWrpArgs{reinterpret_cast<PyTupleObject*>(args)->ob_item, nargs, nullptr};
     return true;
   }
   PyObject** items = inline_;
