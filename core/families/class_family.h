@@ -14,10 +14,10 @@
 //   // a group: each shared overload is exported in the tuple form and as its vectorcall twin
 //   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values(PyObject* s, PyObject* a, PyObject* k, PyObject** e);
 //   PyObject* wrpPy_htgn_77C7B26D_Feature_000_get_values_vc(PyObject* s, const PyWrpArgs& a, PyObject** e);
-//   fn_group<nullptr, &wrpPy_htgn_77C7B26D_Feature_000_get_values_vc, &ov_get_values_1::entry>
+//   fn_group<nullptr, PyWrpCounts<2, 2>, &wrpPy_htgn_77C7B26D_Feature_000_get_values_vc, &ov_get_values_1::entry>
 //
-//   // constructors: tp_init and tp_vectorcall of the type
-//   using wrpPy_tpsb_<H>_Extent_tp_init_ctors = PyWrpInit<&type, &ct_000::entry, &ct_001::entry>;
+//   // constructors: tp_init and tp_vectorcall of the type (the parameter counts, then the entries)
+//   using wrpPy_tpsb_<H>_Extent_tp_init_ctors = PyWrpInit<&type, PyWrpCounts<0, 1>, &ct_000::entry, &ct_001::entry>;
 //
 // Traits by model type (P: parameter, R: result; <conv> is the type's generated converter):
 //   bool             P PyWrpPBool                        R PyWrpRBool
