@@ -119,14 +119,13 @@ inline bool source_changed(const Object& e) {
   return true;
 }
 
-// GetEnumerator(handle, out): a new enumerator over copies of the elements.
-template <const char* Type, const char* Element>
-int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
-  STANDIN_ENTER(Type, "GetEnumerator", -1);
+// GetEnumerator(handle, out): a new enumerator over copies of the elements (`element` names their
+// .NET type).
+[[gnu::noinline]] inline int32_t make_enumerator(void* handle, zorvik::PyObjectOutArg* out, const char* element) {
   Object* source = require(handle);
   if (!source) return -1;
   Object e;
-  e.type_name = std::string("System.Collections.Generic.IEnumerator`1[") + Element + "]";
+  e.type_name = std::string("System.Collections.Generic.IEnumerator`1[") + element + "]";
   e.assignable = {"System.IDisposable", "System.Collections.IEnumerator"};
   for (void* item : source->items) {
     Object* child = lookup(item);
@@ -141,10 +140,15 @@ int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
   return 0;
 }
 
+template <const char* Type, const char* Element>
+int32_t get_enumerator(void* handle, zorvik::PyObjectOutArg* out) {
+  STANDIN_ENTER(Type, "GetEnumerator", -1);
+  return make_enumerator(handle, out, Element);
+}
+
 // MoveNext(handle, out): 0 with the next element written, 1 at the end, 2 after a .NET exception.
-template <const char* Type, Out Form>
-int32_t move_next(void* handle, void* out) {
-  STANDIN_ENTER(Type, "MoveNext", 2);
+// `type` names the interop type of the enumerator.
+[[gnu::noinline]] inline int32_t next_element(void* handle, void* out, Out form, const char* type) {
   Object* e = require(handle);
   if (!e) return 2;
   if (standin_is_disposed(handle)) {
@@ -154,7 +158,7 @@ int32_t move_next(void* handle, void* out) {
   if (source_changed(*e)) return 2;
   if (e->value < 0 || static_cast<size_t>(e->value) >= e->items.size()) return 1;
   Object* child = element_of(e->items[static_cast<size_t>(e->value++)]);
-  switch (Form) {
+  switch (form) {
     case Out::Handle:
       *static_cast<void**>(out) = child ? clone_handle(*child) : nullptr;
       break;
@@ -188,8 +192,14 @@ int32_t move_next(void* handle, void* out) {
       break;
   }
   // An injected late failure: the element is written, then .NET reports an exception.
-  if (injected_throw(Type, "MoveNext.afterwrite")) return 2;
+  if (injected_throw(type, "MoveNext.afterwrite")) return 2;
   return 0;
+}
+
+template <const char* Type, Out Form>
+int32_t move_next(void* handle, void* out) {
+  STANDIN_ENTER(Type, "MoveNext", 2);
+  return next_element(handle, out, Form, Type);
 }
 
 // ---- casts (interface kinds take records, class kinds handles) ----
@@ -205,13 +215,18 @@ inline int32_t cast_handle(void* handle, void** out, const char* inst) {
   return status;
 }
 
+// A new run-time type object of the .NET type `name`.
+[[gnu::noinline]] inline void* new_type_object(const char* name) {
+  Object t;
+  t.type_name = "System.RuntimeType";
+  t.text = name;
+  return new_handle(std::move(t));
+}
+
 template <const char* Type, const char* Inst>
 int32_t type_of(void** out) {
   STANDIN_ENTER(Type, "btp_TypeOf", 0);
-  Object t;
-  t.type_name = "System.RuntimeType";
-  t.text = Inst;
-  *out = new_handle(std::move(t));
+  *out = new_type_object(Inst);
   return 1;
 }
 
@@ -280,9 +295,7 @@ inline std::string describe_handle(void* handle) {
 // .NET enumerable (kind 0 or 1) is read from its elements; a Python iterable (kind 2) through the
 // untyped get-enumerator callback and the Python-iterator callback at `Index` of the generic table.
 // A Python error raised by the callbacks is left set and the result is null.
-template <const char* Type, int Index, In Form>
-zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
-  STANDIN_ENTER(Type, "ReadEnumerable", nullptr);
+[[gnu::noinline]] inline zorvik::PyObjectPtr read_enumerable_text(const zorvik::VariantArg* arg, int index, In form) {
   std::string text = "kind=" + std::to_string(arg->kind) + "\n";
   if (arg->kind == 0 || arg->kind == 1) {
     if (!arg->value) return make_py_str(text + "null\n");
@@ -295,7 +308,7 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
   auto generics = callbacks().generics;
   auto get_enumerator = table_fn<zorvik::PyObjectPtr (*)(zorvik::PyObjectPtr)>(statics ? statics[5] : nullptr, 6);
   auto next =
-      table_fn<int32_t (*)(zorvik::PyObjectPtr, zorvik::PyObjectPtr*, void*)>(generics ? generics[Index] : nullptr, 0);
+      table_fn<int32_t (*)(zorvik::PyObjectPtr, zorvik::PyObjectPtr*, void*)>(generics ? generics[index] : nullptr, 0);
   if (!get_enumerator || !next) {
     record_fault("ReadEnumerable: callbacks not registered");
     return nullptr;
@@ -307,8 +320,8 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
     void* handle = nullptr;
     zorvik::VariantArg variant{0, nullptr};
     double number = 0.0;
-    void* element = Form == In::Handle    ? static_cast<void*>(&handle)
-                    : Form == In::Variant ? static_cast<void*>(&variant)
+    void* element = form == In::Handle    ? static_cast<void*>(&handle)
+                    : form == In::Variant ? static_cast<void*>(&variant)
                                           : static_cast<void*>(&number);
     const int32_t status = next(iterator, &item, element);
     if (status == 1) break;
@@ -316,9 +329,9 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
       xdecref(iterator);
       return nullptr;
     }
-    if (Form == In::Handle) {
+    if (form == In::Handle) {
       text += describe_handle(handle) + "\n";
-    } else if (Form == In::Variant) {
+    } else if (form == In::Variant) {
       text += std::to_string(variant.kind) + ":";
       text += variant.kind <= 1 ? describe_handle(variant.value) : std::string("python");
       text += "\n";
@@ -331,6 +344,12 @@ zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
   }
   xdecref(iterator);
   return make_py_str(text);
+}
+
+template <const char* Type, int Index, In Form>
+zorvik::PyObjectPtr read_enumerable(const zorvik::VariantArg* arg) {
+  STANDIN_ENTER(Type, "ReadEnumerable", nullptr);
+  return read_enumerable_text(arg, Index, Form);
 }
 
 }  // namespace standin::generic

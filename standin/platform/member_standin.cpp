@@ -300,6 +300,77 @@ std::string log_line(const Member& m, const std::vector<Value>& inputs) {
   return line + ")";
 }
 
+namespace {
+
+void add_value(std::vector<Value>& inputs, Value v, char letter) {
+  v.letter = letter;
+  inputs.push_back(std::move(v));
+}
+
+}  // namespace
+
+void add_integer(std::vector<Value>& inputs, int64_t number, bool unsigned64, char letter) {
+  Value v;
+  v.form = unsigned64 ? Form::UInt : Form::Int;
+  v.number = number;
+  add_value(inputs, std::move(v), letter);
+}
+
+void add_real(std::vector<Value>& inputs, double real, char letter) {
+  Value v;
+  v.form = Form::Real;
+  v.real = real;
+  add_value(inputs, std::move(v), letter);
+}
+
+void add_string(std::vector<Value>& inputs, const PyStringArg* s, char letter) {
+  add_value(inputs, value_of_string(s), letter);
+}
+
+void add_record(std::vector<Value>& inputs, const VariantArg* v, char letter) {
+  add_value(inputs, value_of_record(v, letter == 'o'), letter);
+}
+
+void add_bytes(std::vector<Value>& inputs, const PyBytesArg* b, char letter) {
+  add_value(inputs, value_of_bytes(b), letter);
+}
+
+void add_handle(std::vector<Value>& inputs, void* handle, char letter) {
+  add_value(inputs, value_of_handle(handle), letter);
+}
+
+void add_opaque(std::vector<Value>& inputs, char letter) {
+  Value v;
+  v.form = Form::Opaque;
+  v.text = "?";
+  add_value(inputs, std::move(v), letter);
+}
+
+Call::Call() = default;
+Call::~Call() = default;
+
+void log_and_store(const Member& m, Role role, const void* self, const std::vector<Value>& inputs) {
+  if (arg_logging()) append_arg_log(log_line(m, inputs));
+  if (role != Role::Set) return;
+  // A setter keeps its value (none for a nullable without one, or a value the stand-in cannot
+  // read) for the getter of the property.
+  const size_t n = inputs.size();
+  Value v;
+  if (n >= 3 && inputs[n - 2].letter == 'n' && inputs[n - 2].number == 0)
+    v.form = Form::None;
+  else if (inputs.back().form != Form::Opaque)
+    v = inputs.back();
+  store_value(m.type, m.name + 4, self, std::move(v));
+}
+
+void answer_of(const Member& m, Role role, const void* self, Answer* a) {
+  if (find_answer(m.type, m.name, a) && a->value.form != Form::Default) return;
+  if (role == Role::Ctor)
+    a->value = own_object(m);
+  else if (role == Role::Get)
+    find_stored(m.type, m.name + 4, self, &a->value);
+}
+
 // ---- results ----
 
 PyObject* make_object(const Value& v, const Member& m) {
@@ -459,6 +530,8 @@ Value boxed_enum(const char* clr_name, int64_t value) {
   v.object.value = value;
   return v;
 }
+
+void* new_boxed_enum(const char* clr_name, int64_t value) { return new_handle(boxed_enum(clr_name, value).object); }
 
 void* runtime_type(const char* clr_name) {
   Object t;

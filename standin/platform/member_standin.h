@@ -104,29 +104,33 @@ bool has_value(const Value& v);
 Value own_object(const Member& m);
 void wrong_out(const Member& m);
 
+// Appends the value of an argument with its form letter to `inputs` (out of line per C type).
+void add_integer(std::vector<Value>& inputs, int64_t number, bool unsigned64, char letter);
+void add_real(std::vector<Value>& inputs, double real, char letter);
+void add_string(std::vector<Value>& inputs, const PyStringArg* s, char letter);
+void add_record(std::vector<Value>& inputs, const VariantArg* v, char letter);  // object-typed for 'o'
+void add_bytes(std::vector<Value>& inputs, const PyBytesArg* b, char letter);
+void add_handle(std::vector<Value>& inputs, void* handle, char letter);
+void add_opaque(std::vector<Value>& inputs, char letter);
+
 template <typename T>
-Value value_of(T arg, char form) {
+void add_input(std::vector<Value>& inputs, T arg, char letter) {
   using U = std::remove_cv_t<T>;
-  Value v;
   if constexpr (std::is_integral_v<U>) {
-    v.form = std::is_unsigned_v<U> && sizeof(U) == 8 ? Form::UInt : Form::Int;
-    v.number = static_cast<int64_t>(arg);
+    add_integer(inputs, static_cast<int64_t>(arg), std::is_unsigned_v<U> && sizeof(U) == 8, letter);
   } else if constexpr (std::is_floating_point_v<U>) {
-    v.form = Form::Real;
-    v.real = arg;
+    add_real(inputs, arg, letter);
   } else if constexpr (std::is_same_v<U, const PyStringArg*> || std::is_same_v<U, PyStringArg*>) {
-    v = value_of_string(arg);
+    add_string(inputs, arg, letter);
   } else if constexpr (std::is_same_v<U, const VariantArg*> || std::is_same_v<U, VariantArg*>) {
-    v = value_of_record(arg, form == 'o');
+    add_record(inputs, arg, letter);
   } else if constexpr (std::is_same_v<U, PyBytesArg*> || std::is_same_v<U, const PyBytesArg*>) {
-    v = value_of_bytes(arg);
+    add_bytes(inputs, arg, letter);
   } else if constexpr (std::is_same_v<U, void*>) {
-    v = value_of_handle(arg);
+    add_handle(inputs, arg, letter);
   } else {
-    v.form = Form::Opaque;
-    v.text = "?";
+    add_opaque(inputs, letter);
   }
-  return v;
 }
 
 constexpr size_t length_of(const char* s) {
@@ -170,7 +174,7 @@ R result_of(const Value& v, const Member& m) {
 
 // An out record of the result.
 template <typename T>
-void write_out(T out, const Answer& a, const Member& m) {
+[[gnu::noinline]] void write_out(T out, const Answer& a, const Member& m) {
   if constexpr (std::is_same_v<T, PyObjectOutArg*>) {
     out->handle = make_handle(a.value, m);
     out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
@@ -200,7 +204,7 @@ struct ByRefOut {
 void begin_by_ref(ByRefOut& b, const Member& m);
 
 template <typename T>
-void write_by_ref(T slot, ByRefOut& b, const Member& m) {
+[[gnu::noinline]] void write_by_ref(T slot, ByRefOut& b, const Member& m) {
   if constexpr (std::is_same_v<T, void**>) {
     if (b.pending) {  // the release slot
       if (b.scripted) *slot = b.handle;
@@ -221,7 +225,8 @@ void write_by_ref(T slot, ByRefOut& b, const Member& m) {
     *slot = b.handle;
   } else if constexpr (std::is_same_v<T, PyObject**>) {
     *slot = make_object(b.answer.value, m);
-  } else if constexpr (std::is_pointer_v<T> && std::is_arithmetic_v<std::remove_pointer_t<T>>) {
+  } else if constexpr (std::is_pointer_v<T> && std::is_arithmetic_v<std::remove_pointer_t<T>> &&
+                       !std::is_const_v<std::remove_pointer_t<T>>) {
     using V = std::remove_pointer_t<T>;
     if constexpr (std::is_floating_point_v<V>)
       *slot = static_cast<V>(make_real(b.answer.value, m));
@@ -232,6 +237,101 @@ void write_by_ref(T slot, ByRefOut& b, const Member& m) {
   }
 }
 
+// What a member delegate does around the conversions of its arguments and result (member_standin.cpp):
+// the argument log and, for a setter, the store of its value (`inputs` as the body below reads them);
+// the scripted answer, else the default of the role. `self` is the first argument of a getter or
+// setter (the object).
+void log_and_store(const Member& m, Role role, const void* self, const std::vector<Value>& inputs);
+void answer_of(const Member& m, Role role, const void* self, Answer* a);
+
+// The values of one call of a member delegate, made and destroyed out of line.
+struct Call {
+  std::vector<Value> inputs;
+  Answer answer;
+  Call();
+  ~Call();
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+};
+
+// The first argument as the object of a getter or setter, or null when it cannot be one.
+inline const void* self_of() { return nullptr; }
+template <typename T, typename... A>
+const void* self_of(T first, A...) {
+  if constexpr (std::is_convertible_v<T, const void*>)
+    return first;
+  else
+    return nullptr;
+}
+template <typename... A>
+constexpr bool first_is_object() {
+  if constexpr (sizeof...(A) > 0)
+    return std::is_convertible_v<std::tuple_element_t<0, std::tuple<A...>>, const void*>;
+  else
+    return false;
+}
+
+// The body of every member delegate of one C signature: the delegate's description, its role and
+// whether it has by-reference parameters come as arguments.
+template <typename Sig>
+struct ScriptedBody;
+
+template <typename R, typename... A>
+struct ScriptedBody<R(A...)> {
+  [[gnu::noinline]] static R call(const Member& m, Role role, bool by_ref, A... args) {
+    if constexpr (std::is_void_v<R>)
+      STANDIN_ENTER(m.type, m.name);
+    else if constexpr (std::is_pointer_v<R>)
+      STANDIN_ENTER(m.type, m.name, nullptr);
+    else
+      STANDIN_ENTER(m.type, m.name, R{});
+    const std::tuple<A...> all{args...};
+    constexpr auto kAll = std::index_sequence_for<A...>{};
+    const void* self = self_of(args...);
+    Call c;
+    if (role == Role::Set || arg_logging()) {
+      inputs_of(m, c.inputs, all, kAll);
+      log_and_store(m, role, self, c.inputs);
+    }
+    answer_of(m, role, self, &c.answer);
+    const Answer& a = c.answer;
+    write_outs(m, by_ref, all, a, kAll);
+    if constexpr (std::is_void_v<R>) {
+      if (a.throw_after) raise_clr(a.exception_type, a.message);
+    } else {
+      R result = result_of<R>(a.value, m);
+      if (a.throw_after) raise_clr(a.exception_type, a.message);
+      return result;
+    }
+  }
+
+ private:
+  // The values of the arguments but the out records and slots.
+  template <size_t... I>
+  static void inputs_of(const Member& m, std::vector<Value>& inputs, const std::tuple<A...>& all,
+                        std::index_sequence<I...>) {
+    ((m.forms[I] != 'r' && m.forms[I] != 'b' ? add_input(inputs, std::get<I>(all), m.forms[I]) : void()), ...);
+  }
+
+  template <size_t... I>
+  static void write_outs(const Member& m, bool by_ref, const std::tuple<A...>& all, const Answer& a,
+                         std::index_sequence<I...>) {
+    ((m.forms[I] == 'r' ? write_out(std::get<I>(all), a, m) : void()), ...);
+    if (by_ref) {
+      ByRefOut b;
+      ((m.forms[I] == 'b' ? write_by_ref(std::get<I>(all), b, m) : void()), ...);
+    }
+  }
+};
+
+constexpr bool has_by_ref(const char* forms) {
+  for (const char* f = forms; *f != '\0'; ++f)
+    if (*f == 'b') return true;
+  return false;
+}
+
+// A member delegate: checks its description against its signature and calls the body of the
+// signature.
 template <const Member* M, typename Sig>
 struct Scripted;
 
@@ -239,83 +339,12 @@ template <const Member* M, typename R, typename... A>
 struct Scripted<M, R(A...)> {
   static_assert(length_of(M->forms) == sizeof...(A), "one form letter per argument");
   static constexpr Role kRole = role_of(M->name);
+  static constexpr bool kByRef = has_by_ref(M->forms);
+  static_assert(kRole != Role::Get || first_is_object<A...>(), "a getter takes the object");
+  static_assert(kRole != Role::Set || (sizeof...(A) >= 2 && first_is_object<A...>()),
+                "a setter takes the object and the value");
 
-  static R call(A... args) {
-    if constexpr (std::is_void_v<R>)
-      STANDIN_ENTER(M->type, M->name);
-    else if constexpr (std::is_pointer_v<R>)
-      STANDIN_ENTER(M->type, M->name, nullptr);
-    else
-      STANDIN_ENTER(M->type, M->name, R{});
-    const std::tuple<A...> all{args...};
-    constexpr auto kAll = std::index_sequence_for<A...>{};
-    if (kRole == Role::Set || arg_logging()) {
-      const std::vector<Value> inputs = inputs_of(all, kAll);
-      if (arg_logging()) append_arg_log(log_line(*M, inputs));
-      if constexpr (kRole == Role::Set) store(std::get<0>(all), inputs);
-    }
-    Answer a;
-    if (!find_answer(M->type, M->name, &a) || a.value.form == Form::Default) {
-      if constexpr (kRole == Role::Ctor) {
-        a.value = own_object(*M);
-      } else if constexpr (kRole == Role::Get) {
-        static_assert(sizeof...(A) > 0, "a getter takes the object");
-        find_stored(M->type, M->name + 4, std::get<0>(all), &a.value);
-      }
-    }
-    write_outs(all, a, kAll);
-    if constexpr (std::is_void_v<R>) {
-      if (a.throw_after) raise_clr(a.exception_type, a.message);
-    } else {
-      R result = result_of<R>(a.value, *M);
-      if (a.throw_after) raise_clr(a.exception_type, a.message);
-      return result;
-    }
-  }
-
- private:
-  static void add(std::vector<Value>& inputs, Value v, char letter) {
-    v.letter = letter;
-    inputs.push_back(std::move(v));
-  }
-
-  // The values of the arguments but the out records and slots.
-  template <size_t... I>
-  static std::vector<Value> inputs_of(const std::tuple<A...>& all, std::index_sequence<I...>) {
-    std::vector<Value> inputs;
-    ((M->forms[I] != 'r' && M->forms[I] != 'b' ? add(inputs, value_of(std::get<I>(all), M->forms[I]), M->forms[I])
-                                               : void()),
-     ...);
-    return inputs;
-  }
-
-  static constexpr bool kByRef = [] {
-    for (const char* f = M->forms; *f != '\0'; ++f)
-      if (*f == 'b') return true;
-    return false;
-  }();
-
-  template <size_t... I>
-  static void write_outs(const std::tuple<A...>& all, const Answer& a, std::index_sequence<I...>) {
-    ((M->forms[I] == 'r' ? write_out(std::get<I>(all), a, *M) : void()), ...);
-    if constexpr (kByRef) {
-      ByRefOut b;
-      ((M->forms[I] == 'b' ? write_by_ref(std::get<I>(all), b, *M) : void()), ...);
-    }
-  }
-
-  // A setter keeps its value (none for a nullable without one, or a value the stand-in cannot
-  // read) for the getter of the property.
-  static void store(const void* self, const std::vector<Value>& inputs) {
-    static_assert(sizeof...(A) >= 2, "a setter takes the object and the value");
-    const size_t n = inputs.size();
-    Value v;
-    if (n >= 3 && inputs[n - 2].letter == 'n' && inputs[n - 2].number == 0)
-      v.form = Form::None;
-    else if (inputs.back().form != Form::Opaque)
-      v = inputs.back();
-    store_value(M->type, M->name + 4, self, std::move(v));
-  }
+  static R call(A... args) { return ScriptedBody<R(A...)>::call(*M, kRole, kByRef, args...); }
 };
 
 // ---- indexers ----
@@ -366,56 +395,102 @@ void log_indexer_slice(const Member& m, const VariantArg* source, int32_t start,
                        int64_t length = -1);
 std::string after_write_member(const Member& m);
 
+// The bodies are over the element's C type; the delegates below pass their description.
+template <typename Out>
+[[gnu::noinline]] int32_t index_get(const Member& m, void* h, int32_t i, Out out) {
+  using El = typename ElementOf<Out>::type;
+  log_indexer(m, i, nullptr);
+  STANDIN_ENTER(m.type, m.name, -1);
+  Object* c = require(h);
+  if (!c) return -1;
+  if (!generic::in_range(*c, i)) return 2;
+  El::write(generic::child_at(*c, i), out);
+  return generic::failed_after_write(m.type, after_write_member(m).c_str(), i) ? -1 : 0;
+}
+
+template <typename R>
+[[gnu::noinline]] R index_get_no_check(const Member& m, void* h, int32_t i) {
+  using El = typename ElementOf<R>::type;
+  log_indexer(m, i, nullptr);
+  STANDIN_ENTER(m.type, m.name, El::kNcFail);
+  Object* c = require(h);
+  if (!c) return El::kNcFail;
+  if (!generic::in_range(*c, i)) {
+    generic::index_out_of_range();
+    return El::kNcFail;
+  }
+  R value = El::value(generic::child_at(*c, i));
+  generic::failed_after_write(m.type, after_write_member(m).c_str(), i);  // the element goes back too
+  return value;
+}
+
+template <typename Out>
+[[gnu::noinline]] void index_get_no_check_into(const Member& m, void* h, int32_t i, Out out) {
+  using El = typename ElementOf<Out>::type;
+  log_indexer(m, i, nullptr);
+  STANDIN_ENTER(m.type, m.name);
+  Object* c = require(h);
+  if (!c) return;
+  if (!generic::in_range(*c, i)) {
+    generic::index_out_of_range();
+    return;
+  }
+  El::write(generic::child_at(*c, i), out);
+  generic::failed_after_write(m.type, after_write_member(m).c_str(), i);
+}
+
+template <typename R, typename E, bool Checked>
+[[gnu::noinline]] R index_set(const Member& m, void* h, int32_t i, E v) {
+  using El = typename ElementOf<E>::type;
+  constexpr auto fail = [] {
+    if constexpr (!std::is_void_v<R>) return R(-1);
+  };
+  const std::string element = El::describe(v);
+  log_indexer(m, i, &element);
+  if constexpr (Checked || !std::is_void_v<R>)
+    STANDIN_ENTER(m.type, m.name, -1);
+  else
+    STANDIN_ENTER(m.type, m.name);
+  Object* c = require(h);
+  if (!c) return fail();
+  if (!generic::in_range(*c, i)) {
+    if constexpr (Checked) {
+      return 2;
+    } else {
+      generic::index_out_of_range();
+      return fail();
+    }
+  }
+  if (!Checked && injected_index_failure(m.type, i)) return fail();
+  void* child = nullptr;
+  if (!generic::store<El>(v, &child)) return fail();
+  generic::replace_child(*c, i, child);
+  if constexpr (!std::is_void_v<R>) return 0;
+}
+
+[[gnu::noinline]] inline int32_t index_assign_slice(const Member& m, void* h, VariantArg* src, int32_t start,
+                                                    int32_t count, int32_t step) {
+  STANDIN_ENTER(m.type, m.name, -1);
+  if (!bulk_accepted(m.type, "MpSetItems")) return 0;
+  return generic::assign_children(require(h), src, start, count, step);
+}
+
 template <const Member* M, typename Sig>
 struct IndexGet;  // btp_SqGetItem(handle, index, out) -> 0 written, 2 out of range, -1 failed
 template <const Member* M, typename Out>
 struct IndexGet<M, int32_t(void*, int32_t, Out)> {
-  using El = typename ElementOf<Out>::type;
-  static int32_t call(void* h, int32_t i, Out out) {
-    log_indexer(*M, i, nullptr);
-    STANDIN_ENTER(M->type, M->name, -1);
-    Object* c = require(h);
-    if (!c) return -1;
-    if (!generic::in_range(*c, i)) return 2;
-    El::write(generic::child_at(*c, i), out);
-    return generic::failed_after_write(M->type, after_write_member(*M).c_str(), i) ? -1 : 0;
-  }
+  static int32_t call(void* h, int32_t i, Out out) { return index_get<Out>(*M, h, i, out); }
 };
 
 template <const Member* M, typename Sig>
 struct IndexGetNoCheck;  // btp_SqGetItemNoCheck(handle, index) -> element
 template <const Member* M, typename R>
 struct IndexGetNoCheck<M, R(void*, int32_t)> {
-  using El = typename ElementOf<R>::type;
-  static R call(void* h, int32_t i) {
-    log_indexer(*M, i, nullptr);
-    STANDIN_ENTER(M->type, M->name, El::kNcFail);
-    Object* c = require(h);
-    if (!c) return El::kNcFail;
-    if (!generic::in_range(*c, i)) {
-      generic::index_out_of_range();
-      return El::kNcFail;
-    }
-    R value = El::value(generic::child_at(*c, i));
-    generic::failed_after_write(M->type, after_write_member(*M).c_str(), i);  // the element goes back too
-    return value;
-  }
+  static R call(void* h, int32_t i) { return index_get_no_check<R>(*M, h, i); }
 };
 template <const Member* M, typename Out>
 struct IndexGetNoCheck<M, void(void*, int32_t, Out)> {  // an element that fills an out record
-  using El = typename ElementOf<Out>::type;
-  static void call(void* h, int32_t i, Out out) {
-    log_indexer(*M, i, nullptr);
-    STANDIN_ENTER(M->type, M->name);
-    Object* c = require(h);
-    if (!c) return;
-    if (!generic::in_range(*c, i)) {
-      generic::index_out_of_range();
-      return;
-    }
-    El::write(generic::child_at(*c, i), out);
-    generic::failed_after_write(M->type, after_write_member(*M).c_str(), i);
-  }
+  static void call(void* h, int32_t i, Out out) { index_get_no_check_into<Out>(*M, h, i, out); }
 };
 
 // btp_SqSetItem(handle, index, element) -> 0 stored, 2 out of range, -1 failed; with `Checked`
@@ -425,33 +500,7 @@ template <const Member* M, typename Sig, bool Checked>
 struct IndexSet;
 template <const Member* M, typename R, typename E, bool Checked>
 struct IndexSet<M, R(void*, int32_t, E), Checked> {
-  using El = typename ElementOf<E>::type;
-  static R fail() {
-    if constexpr (!std::is_void_v<R>) return -1;
-  }
-  static R call(void* h, int32_t i, E v) {
-    const std::string element = El::describe(v);
-    log_indexer(*M, i, &element);
-    if constexpr (Checked || !std::is_void_v<R>)
-      STANDIN_ENTER(M->type, M->name, -1);
-    else
-      STANDIN_ENTER(M->type, M->name);
-    Object* c = require(h);
-    if (!c) return fail();
-    if (!generic::in_range(*c, i)) {
-      if constexpr (Checked) {
-        return 2;
-      } else {
-        generic::index_out_of_range();
-        return fail();
-      }
-    }
-    if (!Checked && injected_index_failure(M->type, i)) return fail();
-    void* child = nullptr;
-    if (!generic::store<El>(v, &child)) return fail();
-    generic::replace_child(*c, i, child);
-    if constexpr (!std::is_void_v<R>) return 0;
-  }
+  static R call(void* h, int32_t i, E v) { return index_set<R, E, Checked>(*M, h, i, v); }
 };
 
 // btp_MpSetItemsInfinite(handle, source, start, count, step) -> 1 assigned; "btp_MpSetItemsSizable"
@@ -462,19 +511,14 @@ template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t, int32_t)> {
   static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step, int32_t length) {
     log_indexer_slice(*M, src, start, count, step, length);
-    return IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)>::assign(h, src, start, count, step);
+    return index_assign_slice(*M, h, src, start, count, step);
   }
 };
 template <const Member* M>
 struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)> {
   static int32_t call(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
     log_indexer_slice(*M, src, start, count, step);
-    return assign(h, src, start, count, step);
-  }
-  static int32_t assign(void* h, VariantArg* src, int32_t start, int32_t count, int32_t step) {
-    STANDIN_ENTER(M->type, M->name, -1);
-    if (!bulk_accepted(M->type, "MpSetItems")) return 0;
-    return generic::assign_children(require(h), src, start, count, step);
+    return index_assign_slice(*M, h, src, start, count, step);
   }
 };
 
@@ -484,7 +528,30 @@ struct IndexSetSlice<M, int32_t(void*, VariantArg*, int32_t, int32_t, int32_t)> 
 // hash when it has one) and give their `value`.
 
 Value boxed_enum(const char* clr_name, int64_t value);
+// A new handle of boxed_enum(clr_name, value).
+void* new_boxed_enum(const char* clr_name, int64_t value);
 void* runtime_type(const char* clr_name);
+
+// The bodies over the underlying type; the delegates below enter with their own names.
+template <typename U>
+[[gnu::noinline]] int32_t enum_cast_record(const VariantArg* v, U* out, const char* clr) {
+  if (!v || !v->value) return 0;
+  Object* obj = require(v->value);
+  if (!obj) return -1;
+  if (!is_assignable(*obj, clr)) return 0;
+  *out = static_cast<U>(obj->value);
+  return generic::cast_status(*obj);
+}
+
+template <typename U>
+[[gnu::noinline]] int32_t enum_cast_handle(void* h, U* out, const char* clr) {
+  if (!h) return 0;
+  Object* obj = require(h);
+  if (!obj) return -1;
+  if (!is_assignable(*obj, clr)) return 0;
+  *out = static_cast<U>(obj->value);
+  return generic::cast_status(*obj);
+}
 
 template <const char* Type, const char* Clr, typename Sig>
 struct EnumCastTo;  // btp_CastTo(record, out): 1 cast, 0 not castable, -1 failed
@@ -492,12 +559,7 @@ template <const char* Type, const char* Clr, typename U>
 struct EnumCastTo<Type, Clr, int32_t(const VariantArg*, U*)> {
   static int32_t call(const VariantArg* v, U* out) {
     STANDIN_ENTER(Type, "btp_CastTo", -1);
-    if (!v || !v->value) return 0;
-    Object* obj = require(v->value);
-    if (!obj) return -1;
-    if (!is_assignable(*obj, Clr)) return 0;
-    *out = static_cast<U>(obj->value);
-    return generic::cast_status(*obj);
+    return enum_cast_record(v, out, Clr);
   }
 };
 
@@ -507,12 +569,7 @@ template <const char* Type, const char* Clr, typename U>
 struct EnumCastAs<Type, Clr, int32_t(void*, U*)> {
   static int32_t call(void* h, U* out) {
     STANDIN_ENTER(Type, "btp_CastAs", -1);
-    if (!h) return 0;
-    Object* obj = require(h);
-    if (!obj) return -1;
-    if (!is_assignable(*obj, Clr)) return 0;
-    *out = static_cast<U>(obj->value);
-    return generic::cast_status(*obj);
+    return enum_cast_handle(h, out, Clr);
   }
 };
 
@@ -535,7 +592,7 @@ template <const char* Type, const char* Clr, typename U>
 struct EnumAsUniEnum<Type, Clr, int32_t(U, void**)> {
   static int32_t call(U value, void** out) {
     STANDIN_ENTER(Type, "btp_AsUniEnum", 0);
-    *out = new_handle(boxed_enum(Clr, static_cast<int64_t>(value)).object);
+    *out = new_boxed_enum(Clr, static_cast<int64_t>(value));
     return 1;
   }
 };
