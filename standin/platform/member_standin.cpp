@@ -300,77 +300,6 @@ std::string log_line(const Member& m, const std::vector<Value>& inputs) {
   return line + ")";
 }
 
-namespace {
-
-void add_value(std::vector<Value>& inputs, Value v, char letter) {
-  v.letter = letter;
-  inputs.push_back(std::move(v));
-}
-
-}  // namespace
-
-void add_integer(std::vector<Value>& inputs, int64_t number, bool unsigned64, char letter) {
-  Value v;
-  v.form = unsigned64 ? Form::UInt : Form::Int;
-  v.number = number;
-  add_value(inputs, std::move(v), letter);
-}
-
-void add_real(std::vector<Value>& inputs, double real, char letter) {
-  Value v;
-  v.form = Form::Real;
-  v.real = real;
-  add_value(inputs, std::move(v), letter);
-}
-
-void add_string(std::vector<Value>& inputs, const PyStringArg* s, char letter) {
-  add_value(inputs, value_of_string(s), letter);
-}
-
-void add_record(std::vector<Value>& inputs, const VariantArg* v, char letter) {
-  add_value(inputs, value_of_record(v, letter == 'o'), letter);
-}
-
-void add_bytes(std::vector<Value>& inputs, const PyBytesArg* b, char letter) {
-  add_value(inputs, value_of_bytes(b), letter);
-}
-
-void add_handle(std::vector<Value>& inputs, void* handle, char letter) {
-  add_value(inputs, value_of_handle(handle), letter);
-}
-
-void add_opaque(std::vector<Value>& inputs, char letter) {
-  Value v;
-  v.form = Form::Opaque;
-  v.text = "?";
-  add_value(inputs, std::move(v), letter);
-}
-
-Call::Call() = default;
-Call::~Call() = default;
-
-void log_and_store(const Member& m, Role role, const void* self, const std::vector<Value>& inputs) {
-  if (arg_logging()) append_arg_log(log_line(m, inputs));
-  if (role != Role::Set) return;
-  // A setter keeps its value (none for a nullable without one, or a value the stand-in cannot
-  // read) for the getter of the property.
-  const size_t n = inputs.size();
-  Value v;
-  if (n >= 3 && inputs[n - 2].letter == 'n' && inputs[n - 2].number == 0)
-    v.form = Form::None;
-  else if (inputs.back().form != Form::Opaque)
-    v = inputs.back();
-  store_value(m.type, m.name + 4, self, std::move(v));
-}
-
-void answer_of(const Member& m, Role role, const void* self, Answer* a) {
-  if (find_answer(m.type, m.name, a) && a->value.form != Form::Default) return;
-  if (role == Role::Ctor)
-    a->value = own_object(m);
-  else if (role == Role::Get)
-    find_stored(m.type, m.name + 4, self, &a->value);
-}
-
 // ---- results ----
 
 PyObject* make_object(const Value& v, const Member& m) {
@@ -490,6 +419,18 @@ Value own_object(const Member& m) {
   return v;
 }
 
+// The out slots of by-reference parameters, as the script of "<member>.out<N>" gives them for the
+// N-th by-reference parameter (N from 2; the first, and any without its own, take "<member>.out"):
+// an object's handle goes into both the out slot (or record) and the release slot that follows it.
+struct ByRefOut {
+  int index = 0;         // by-reference parameters begun so far
+  bool pending = false;  // the next slot is the release slot of the current parameter
+  bool scripted = false;
+  Answer answer;
+  void* handle = nullptr;  // written to the out slot, awaiting its release slot
+};
+
+// Loads the script of the next by-reference parameter into `b`.
 void begin_by_ref(ByRefOut& b, const Member& m) {
   ++b.index;
   b.handle = nullptr;
@@ -500,6 +441,197 @@ void begin_by_ref(ByRefOut& b, const Member& m) {
 }
 
 void wrong_out(const Member& m) { record_fault(where(m) + ": no scripted answer for this out record"); }
+
+namespace {
+
+// The value of an argument for the log and a setter's store.
+Value input_of(const ArgSlot& a, char letter) {
+  Value v;
+  switch (a.kind) {
+    case ArgKind::Int:
+    case ArgKind::UInt64:
+      v.form = a.kind == ArgKind::UInt64 ? Form::UInt : Form::Int;
+      v.number = a.number;
+      break;
+    case ArgKind::Real:
+      v.form = Form::Real;
+      v.real = a.real;
+      break;
+    case ArgKind::String:
+      v = value_of_string(static_cast<const PyStringArg*>(a.ptr));
+      break;
+    case ArgKind::Record:
+      v = value_of_record(static_cast<const VariantArg*>(a.ptr), letter == 'o');
+      break;
+    case ArgKind::Bytes:
+      v = value_of_bytes(static_cast<const PyBytesArg*>(a.ptr));
+      break;
+    case ArgKind::Handle:
+      v = value_of_handle(a.ptr);
+      break;
+    default:
+      v.form = Form::Opaque;
+      v.text = "?";
+      break;
+  }
+  v.letter = letter;
+  return v;
+}
+
+// A setter keeps its value (none for a nullable without one, or a value the stand-in cannot
+// read) for the getter of the property.
+void store_input(const Member& m, const void* self, const std::vector<Value>& inputs) {
+  const size_t n = inputs.size();
+  Value v;
+  if (n >= 3 && inputs[n - 2].letter == 'n' && inputs[n - 2].number == 0)
+    v.form = Form::None;
+  else if (inputs.back().form != Form::Opaque)
+    v = inputs.back();
+  store_value(m.type, m.name + 4, self, std::move(v));
+}
+
+// An out record of the result.
+void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
+  switch (slot.kind) {
+    case ArgKind::ObjectOut: {
+      auto* out = static_cast<PyObjectOutArg*>(slot.ptr);
+      out->handle = make_handle(a.value, m);
+      out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
+      break;
+    }
+    case ArgKind::CollectionOut: {
+      auto* out = static_cast<PyCollectionArg*>(slot.ptr);
+      out->kind = a.out_kind;
+      out->handle = make_handle(a.value, m);
+      out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
+      break;
+    }
+    case ArgKind::I32:
+      *static_cast<int32_t*>(slot.ptr) = has_value(a.value) ? 1 : 0;
+      break;
+    default:
+      wrong_out(m);
+      break;
+  }
+}
+
+template <typename V>
+void put(void* slot, const Value& v, const Member& m) {
+  if constexpr (std::is_floating_point_v<V>)
+    *static_cast<V*>(slot) = static_cast<V>(make_real(v, m));
+  else
+    *static_cast<V*>(slot) = static_cast<V>(make_integer(v, m));
+}
+
+// A by-reference slot.
+void write_by_ref(const ArgSlot& slot, ByRefOut& b, const Member& m) {
+  if (slot.kind == ArgKind::HandleSlot && b.pending) {  // the release slot
+    if (b.scripted) *static_cast<void**>(slot.ptr) = b.handle;
+    b.pending = false;
+    b.handle = nullptr;
+    return;
+  }
+  begin_by_ref(b, m);
+  b.pending = slot.kind == ArgKind::ObjectOut || slot.kind == ArgKind::HandleSlot;
+  if (!b.scripted) return;
+  const Value& v = b.answer.value;
+  switch (slot.kind) {
+    case ArgKind::ObjectOut: {
+      auto* out = static_cast<PyObjectOutArg*>(slot.ptr);
+      b.handle = make_handle(v, m);
+      out->handle = b.handle;
+      out->type_key = b.handle ? lookup(b.handle)->type_key : 0;
+      break;
+    }
+    case ArgKind::HandleSlot:
+      b.handle = make_handle(v, m);
+      *static_cast<void**>(slot.ptr) = b.handle;
+      break;
+    case ArgKind::PyObjectSlot:
+      *static_cast<PyObject**>(slot.ptr) = make_object(v, m);
+      break;
+    case ArgKind::Bool:
+      put<bool>(slot.ptr, v, m);
+      break;
+    case ArgKind::I8:
+      put<int8_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::I16:
+      put<int16_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::I32:
+      put<int32_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::I64:
+      put<int64_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::U8:
+      put<uint8_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::U16:
+      put<uint16_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::U32:
+      put<uint32_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::U64:
+      put<uint64_t>(slot.ptr, v, m);
+      break;
+    case ArgKind::F32:
+      put<float>(slot.ptr, v, m);
+      break;
+    case ArgKind::F64:
+      put<double>(slot.ptr, v, m);
+      break;
+    default:
+      wrong_out(m);
+      break;
+  }
+}
+
+}  // namespace
+
+void run_scripted(const Member& m, Role role, bool by_ref, const void* self, const ArgSlot* args, size_t count,
+                  ResultKind result, Produced* out) {
+  if (role == Role::Set || arg_logging()) {
+    std::vector<Value> inputs;
+    for (size_t i = 0; i < count; ++i)
+      if (m.forms[i] != 'r' && m.forms[i] != 'b') inputs.push_back(input_of(args[i], m.forms[i]));
+    if (arg_logging()) append_arg_log(log_line(m, inputs));
+    if (role == Role::Set) store_input(m, self, inputs);
+  }
+  Answer a;
+  if (!find_answer(m.type, m.name, &a) || a.value.form == Form::Default) {
+    if (role == Role::Ctor)
+      a.value = own_object(m);
+    else if (role == Role::Get)
+      find_stored(m.type, m.name + 4, self, &a.value);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (m.forms[i] == 'r') write_out(args[i], a, m);
+  if (by_ref) {
+    ByRefOut b;
+    for (size_t i = 0; i < count; ++i)
+      if (m.forms[i] == 'b') write_by_ref(args[i], b, m);
+  }
+  switch (result) {
+    case ResultKind::None:
+      break;
+    case ResultKind::Object:
+      out->ptr = make_object(a.value, m);
+      break;
+    case ResultKind::Handle:
+      out->ptr = make_handle(a.value, m);
+      break;
+    case ResultKind::Real:
+      out->real = make_real(a.value, m);
+      break;
+    case ResultKind::Integer:
+      out->number = make_integer(a.value, m);
+      break;
+  }
+  if (a.throw_after) raise_clr(a.exception_type, a.message);
+}
 
 // ---- indexers and enumerations ----
 

@@ -15,6 +15,7 @@
 // The handles and Python objects it returns are new and owned by the caller.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -104,33 +105,73 @@ bool has_value(const Value& v);
 Value own_object(const Member& m);
 void wrong_out(const Member& m);
 
-// Appends the value of an argument with its form letter to `inputs` (out of line per C type).
-void add_integer(std::vector<Value>& inputs, int64_t number, bool unsigned64, char letter);
-void add_real(std::vector<Value>& inputs, double real, char letter);
-void add_string(std::vector<Value>& inputs, const PyStringArg* s, char letter);
-void add_record(std::vector<Value>& inputs, const VariantArg* v, char letter);  // object-typed for 'o'
-void add_bytes(std::vector<Value>& inputs, const PyBytesArg* b, char letter);
-void add_handle(std::vector<Value>& inputs, void* handle, char letter);
-void add_opaque(std::vector<Value>& inputs, char letter);
+// One C argument of a member delegate as the shared body reads it: its C type's kind and its value.
+enum class ArgKind : uint8_t {
+  Int,     // an integer or bool by value (`number`)
+  UInt64,  // a 64-bit unsigned integer by value (`number` holds the bits)
+  Real,    // a floating-point value (`real`)
+  String,  // PyStringArg*
+  Record,  // VariantArg*
+  Bytes,   // PyBytesArg*
+  Handle,  // void*
+  // Pointers that out records and slots write through (`ptr`):
+  ObjectOut,      // PyObjectOutArg*
+  CollectionOut,  // PyCollectionArg*
+  HandleSlot,     // void**
+  PyObjectSlot,   // PyObject**
+  Bool, I8, I16, I32, I64, U8, U16, U32, U64, F32, F64,  // a pointer to that arithmetic type
+  Other           // anything else (shown as "?", not written)
+};
+
+struct ArgSlot {
+  ArgKind kind = ArgKind::Other;
+  int64_t number = 0;
+  double real = 0.0;
+  void* ptr = nullptr;
+};
+
+template <typename V>
+constexpr ArgKind arithmetic_slot() {
+  static_assert(!std::is_same_v<V, wchar_t> && !std::is_same_v<V, char8_t> && !std::is_same_v<V, char16_t> &&
+                    !std::is_same_v<V, char32_t>,
+                "no slot of a character type");
+  if constexpr (std::is_same_v<V, bool>) return ArgKind::Bool;
+  else if constexpr (std::is_same_v<V, float>) return ArgKind::F32;
+  else if constexpr (std::is_same_v<V, double>) return ArgKind::F64;
+  else {
+    static_assert(std::is_integral_v<V>, "no slot of this arithmetic type");
+    constexpr size_t n = sizeof(V);
+    if constexpr (std::is_signed_v<V>)
+      return n == 1 ? ArgKind::I8 : n == 2 ? ArgKind::I16 : n == 4 ? ArgKind::I32 : ArgKind::I64;
+    else
+      return n == 1 ? ArgKind::U8 : n == 2 ? ArgKind::U16 : n == 4 ? ArgKind::U32 : ArgKind::U64;
+  }
+}
 
 template <typename T>
-void add_input(std::vector<Value>& inputs, T arg, char letter) {
+ArgSlot slot_of(T arg) {
   using U = std::remove_cv_t<T>;
+  ArgSlot s;
   if constexpr (std::is_integral_v<U>) {
-    add_integer(inputs, static_cast<int64_t>(arg), std::is_unsigned_v<U> && sizeof(U) == 8, letter);
+    s.kind = std::is_unsigned_v<U> && sizeof(U) == 8 ? ArgKind::UInt64 : ArgKind::Int;
+    s.number = static_cast<int64_t>(arg);
   } else if constexpr (std::is_floating_point_v<U>) {
-    add_real(inputs, arg, letter);
-  } else if constexpr (std::is_same_v<U, const PyStringArg*> || std::is_same_v<U, PyStringArg*>) {
-    add_string(inputs, arg, letter);
-  } else if constexpr (std::is_same_v<U, const VariantArg*> || std::is_same_v<U, VariantArg*>) {
-    add_record(inputs, arg, letter);
-  } else if constexpr (std::is_same_v<U, PyBytesArg*> || std::is_same_v<U, const PyBytesArg*>) {
-    add_bytes(inputs, arg, letter);
-  } else if constexpr (std::is_same_v<U, void*>) {
-    add_handle(inputs, arg, letter);
-  } else {
-    add_opaque(inputs, letter);
+    s.kind = ArgKind::Real;
+    s.real = arg;
+  } else if constexpr (std::is_pointer_v<U>) {
+    using P = std::remove_pointer_t<U>;
+    s.ptr = const_cast<void*>(static_cast<const void*>(arg));
+    if constexpr (std::is_same_v<std::remove_cv_t<P>, PyStringArg>) s.kind = ArgKind::String;
+    else if constexpr (std::is_same_v<std::remove_cv_t<P>, VariantArg>) s.kind = ArgKind::Record;
+    else if constexpr (std::is_same_v<std::remove_cv_t<P>, PyBytesArg>) s.kind = ArgKind::Bytes;
+    else if constexpr (std::is_same_v<U, void*>) s.kind = ArgKind::Handle;
+    else if constexpr (std::is_same_v<U, PyObjectOutArg*>) s.kind = ArgKind::ObjectOut;
+    else if constexpr (std::is_same_v<U, PyCollectionArg*>) s.kind = ArgKind::CollectionOut;
+    else if constexpr (std::is_same_v<U, void**>) s.kind = ArgKind::HandleSlot;
+    else if constexpr (std::is_same_v<U, PyObject**>) s.kind = ArgKind::PyObjectSlot;
+    else if constexpr (std::is_arithmetic_v<P> && !std::is_const_v<P>) s.kind = arithmetic_slot<P>();
   }
+  return s;
 }
 
 constexpr size_t length_of(const char* s) {
@@ -158,101 +199,35 @@ constexpr Role role_of(const char* name) {
 // "Type.Member(a, b)": a has-value flag of 0 shows as null in place of the pair, of 1 as nothing.
 std::string log_line(const Member& m, const std::vector<Value>& inputs);
 
+// "Type.Member(a, b)": a has-value flag of 0 shows as null in place of the pair, of 1 as nothing.
+std::string log_line(const Member& m, const std::vector<Value>& inputs);
+
+// The form of a delegate's result and what the shared body made of it.
+enum class ResultKind : uint8_t { None, Object, Handle, Real, Integer };
+struct Produced {
+  int64_t number = 0;
+  double real = 0.0;
+  void* ptr = nullptr;
+};
+
 template <typename R>
-R result_of(const Value& v, const Member& m) {
-  if constexpr (std::is_same_v<R, PyObject*>) {
-    return make_object(v, m);
-  } else if constexpr (std::is_same_v<R, void*>) {
-    return make_handle(v, m);
-  } else if constexpr (std::is_floating_point_v<R>) {
-    return static_cast<R>(make_real(v, m));
-  } else {
+constexpr ResultKind result_kind() {
+  if constexpr (std::is_void_v<R>) return ResultKind::None;
+  else if constexpr (std::is_same_v<R, PyObject*>) return ResultKind::Object;
+  else if constexpr (std::is_same_v<R, void*>) return ResultKind::Handle;
+  else if constexpr (std::is_floating_point_v<R>) return ResultKind::Real;
+  else {
     static_assert(std::is_integral_v<R>, "no scripted answer of this result type");
-    return static_cast<R>(make_integer(v, m));
+    return ResultKind::Integer;
   }
 }
 
-// An out record of the result.
-template <typename T>
-[[gnu::noinline]] void write_out(T out, const Answer& a, const Member& m) {
-  if constexpr (std::is_same_v<T, PyObjectOutArg*>) {
-    out->handle = make_handle(a.value, m);
-    out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
-  } else if constexpr (std::is_same_v<T, PyCollectionArg*>) {
-    out->kind = a.out_kind;
-    out->handle = make_handle(a.value, m);
-    out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
-  } else if constexpr (std::is_same_v<T, int32_t*>) {
-    *out = has_value(a.value) ? 1 : 0;
-  } else {
-    wrong_out(m);
-  }
-}
-
-// The out slots of by-reference parameters, as the script of "<member>.out<N>" gives them for the
-// N-th by-reference parameter (N from 2; the first, and any without its own, take "<member>.out"):
-// an object's handle goes into both the out slot (or record) and the release slot that follows it.
-struct ByRefOut {
-  int index = 0;         // by-reference parameters begun so far
-  bool pending = false;  // the next slot is the release slot of the current parameter
-  bool scripted = false;
-  Answer answer;
-  void* handle = nullptr;  // written to the out slot, awaiting its release slot
-};
-
-// Loads the script of the next by-reference parameter into `b`.
-void begin_by_ref(ByRefOut& b, const Member& m);
-
-template <typename T>
-[[gnu::noinline]] void write_by_ref(T slot, ByRefOut& b, const Member& m) {
-  if constexpr (std::is_same_v<T, void**>) {
-    if (b.pending) {  // the release slot
-      if (b.scripted) *slot = b.handle;
-      b.pending = false;
-      b.handle = nullptr;
-      return;
-    }
-  }
-  begin_by_ref(b, m);
-  b.pending = std::is_same_v<T, PyObjectOutArg*> || std::is_same_v<T, void**>;
-  if (!b.scripted) return;
-  if constexpr (std::is_same_v<T, PyObjectOutArg*>) {
-    b.handle = make_handle(b.answer.value, m);
-    slot->handle = b.handle;
-    slot->type_key = b.handle ? lookup(b.handle)->type_key : 0;
-  } else if constexpr (std::is_same_v<T, void**>) {
-    b.handle = make_handle(b.answer.value, m);
-    *slot = b.handle;
-  } else if constexpr (std::is_same_v<T, PyObject**>) {
-    *slot = make_object(b.answer.value, m);
-  } else if constexpr (std::is_pointer_v<T> && std::is_arithmetic_v<std::remove_pointer_t<T>> &&
-                       !std::is_const_v<std::remove_pointer_t<T>>) {
-    using V = std::remove_pointer_t<T>;
-    if constexpr (std::is_floating_point_v<V>)
-      *slot = static_cast<V>(make_real(b.answer.value, m));
-    else
-      *slot = static_cast<V>(make_integer(b.answer.value, m));
-  } else {
-    wrong_out(m);
-  }
-}
-
-// What a member delegate does around the conversions of its arguments and result (member_standin.cpp):
-// the argument log and, for a setter, the store of its value (`inputs` as the body below reads them);
-// the scripted answer, else the default of the role. `self` is the first argument of a getter or
-// setter (the object).
-void log_and_store(const Member& m, Role role, const void* self, const std::vector<Value>& inputs);
-void answer_of(const Member& m, Role role, const void* self, Answer* a);
-
-// The values of one call of a member delegate, made and destroyed out of line.
-struct Call {
-  std::vector<Value> inputs;
-  Answer answer;
-  Call();
-  ~Call();
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-};
+// The work of a member delegate once entered (member_standin.cpp): the argument log and a setter's
+// store, the scripted answer or the role's default, the out records and by-reference slots, the
+// result (into `out` as `result` says) and a scripted after-write throw. `self` is the first argument
+// when it can be the object of a getter or setter, else null.
+void run_scripted(const Member& m, Role role, bool by_ref, const void* self, const ArgSlot* args, size_t count,
+                  ResultKind result, Produced* out);
 
 // The first argument as the object of a getter or setter, or null when it cannot be one.
 inline const void* self_of() { return nullptr; }
@@ -278,49 +253,20 @@ struct ScriptedBody;
 
 template <typename R, typename... A>
 struct ScriptedBody<R(A...)> {
-  [[gnu::noinline]] static R call(const Member& m, Role role, bool by_ref, A... args) {
+  static R call(const Member& m, Role role, bool by_ref, A... args) {
     if constexpr (std::is_void_v<R>)
       STANDIN_ENTER(m.type, m.name);
     else if constexpr (std::is_pointer_v<R>)
       STANDIN_ENTER(m.type, m.name, nullptr);
     else
       STANDIN_ENTER(m.type, m.name, R{});
-    const std::tuple<A...> all{args...};
-    constexpr auto kAll = std::index_sequence_for<A...>{};
-    const void* self = self_of(args...);
-    Call c;
-    if (role == Role::Set || arg_logging()) {
-      inputs_of(m, c.inputs, all, kAll);
-      log_and_store(m, role, self, c.inputs);
-    }
-    answer_of(m, role, self, &c.answer);
-    const Answer& a = c.answer;
-    write_outs(m, by_ref, all, a, kAll);
-    if constexpr (std::is_void_v<R>) {
-      if (a.throw_after) raise_clr(a.exception_type, a.message);
-    } else {
-      R result = result_of<R>(a.value, m);
-      if (a.throw_after) raise_clr(a.exception_type, a.message);
-      return result;
-    }
-  }
-
- private:
-  // The values of the arguments but the out records and slots.
-  template <size_t... I>
-  static void inputs_of(const Member& m, std::vector<Value>& inputs, const std::tuple<A...>& all,
-                        std::index_sequence<I...>) {
-    ((m.forms[I] != 'r' && m.forms[I] != 'b' ? add_input(inputs, std::get<I>(all), m.forms[I]) : void()), ...);
-  }
-
-  template <size_t... I>
-  static void write_outs(const Member& m, bool by_ref, const std::tuple<A...>& all, const Answer& a,
-                         std::index_sequence<I...>) {
-    ((m.forms[I] == 'r' ? write_out(std::get<I>(all), a, m) : void()), ...);
-    if (by_ref) {
-      ByRefOut b;
-      ((m.forms[I] == 'b' ? write_by_ref(std::get<I>(all), b, m) : void()), ...);
-    }
+    const std::array<ArgSlot, sizeof...(A)> slots{slot_of(args)...};
+    Produced p;
+    run_scripted(m, role, by_ref, self_of(args...), slots.data(), slots.size(), result_kind<R>(), &p);
+    if constexpr (std::is_same_v<R, PyObject*>) return static_cast<PyObject*>(p.ptr);
+    else if constexpr (std::is_same_v<R, void*>) return p.ptr;
+    else if constexpr (std::is_floating_point_v<R>) return static_cast<R>(p.real);
+    else if constexpr (!std::is_void_v<R>) return static_cast<R>(p.number);
   }
 };
 
