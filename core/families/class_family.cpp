@@ -91,9 +91,8 @@ bool convert_slots(const PyWrpSignature& sig, PyObject* const* slots, void* cons
 // PyArg_ParseTupleAndKeywords over a tuple and a dict of the arguments (the dict holds the keyword
 // values for the parse); unused converter pairs are passed but never read.
 bool parse_general(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets) {
-  PyObject *tuple_raw = nullptr, *dict_raw = nullptr;
-  if (!fn_args_to_tuple_and_dict(args, &tuple_raw, &dict_raw)) return false;
-  PyRef tuple = PyRef::steal(tuple_raw), dict = PyRef::steal(dict_raw);
+  PyRef tuple, dict;
+  if (!fn_args_to_tuple_and_dict(args, tuple, dict)) return false;
   PyArgConverter c[kPyWrpMaxParams] = {};
   void* t[kPyWrpMaxParams] = {};
   for (size_t i = 0; i < sig.count; ++i) {
@@ -185,10 +184,6 @@ class GroupErrors {
   PyObject** slots_ = inline_;
 };
 
-}  // namespace
-
-namespace {
-
 // Asks every overload whose slot is still deferred for its message, in order; then the group's
 // TypeError (or what an overload returned or raised instead).
 PyObject* ask_skipped_and_raise(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args,
@@ -210,12 +205,13 @@ PyObject* ask_skipped_and_raise(const PyWrpGroupRow* rows, size_t count, PyObjec
 
 PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args) {
   const Py_ssize_t given = args.nargs + args.keyword_count();
-  const auto sure_to_fail = [&](size_t i) { return given > rows[i].count || (given == 0 && rows[i].count > 0); };
-  // The candidates lie in [first, last): the others fail without converting anything.
+  // A row given more arguments than it takes, or none of its parameters, fails before converting.
+  const auto skipped = [&](size_t i) { return given > rows[i].count || (given == 0 && rows[i].count > 0); };
+  // The candidates lie in [first, last).
   size_t last = count;
-  while (last > 0 && sure_to_fail(last - 1)) --last;
+  while (last > 0 && skipped(last - 1)) --last;
   size_t first = 0;
-  while (first < last && sure_to_fail(first)) ++first;
+  while (first < last && skipped(first)) ++first;
   GroupErrors errors(count);
   if (first + 1 == last) {
     // One candidate (the usual case): its message is needed anyway should it fail.
@@ -231,7 +227,7 @@ PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, 
   }
   if (!errors.init()) return nullptr;
   for (size_t i = 0; i < count; ++i) {
-    if (i < first || i >= last || sure_to_fail(i)) {
+    if (i >= last || skipped(i)) {
       errors.next(kPyWrpDeferred);
       continue;
     }

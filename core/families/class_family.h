@@ -543,8 +543,6 @@ struct PyWrpStatic {};
 // effects: it then returns null with the slot unchanged, and is asked again with an empty slot
 // should every overload fail.
 using PyWrpGroupEntry = PyObject* (*)(PyObject* self, const PyWrpArgs& args, PyObject** error_out);
-// The exported form of a shared overload: the same protocol over a tuple and a dict.
-using PyWrpTupleEntry = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_out);
 
 struct PyWrpDeferredTag {
   PyObject_HEAD

@@ -206,7 +206,6 @@ class PyWrpNamedHost : public PyWrpDelegateHost<sizeof(D::names) / sizeof(D::nam
  private:
   PyWrpNamedHost() : Base(D::interop, D::names) {}
 
- private:
   [[gnu::noinline]] static const PyWrpNamedHost* create() {
     static const PyWrpNamedHost host;
     instance_ = &host;

@@ -1,12 +1,9 @@
 #include "core/py/call_args.h"
 
-#include "core/py/ref.h"
-
 namespace zorvik {
 
 PyWrpTupleArgs::~PyWrpTupleArgs() {
-  PyObject** items = heap_ != nullptr ? heap_ : inline_;
-  for (Py_ssize_t i = owned_from_; i < count_; ++i) Py_DECREF(items[i]);
+  for (Py_ssize_t j = 0; j < view_.keyword_count(); ++j) Py_DECREF(view_.items[view_.nargs + j]);
   Py_XDECREF(view_.kwnames);
   PyMem_Free(heap_);
 }
@@ -30,36 +27,32 @@ bool PyWrpTupleArgs::init(PyObject* args, PyObject* kwargs) {
   PyRef names = PyRef::steal(PyTuple_New(nkw));
   if (!names) return false;
   for (Py_ssize_t i = 0; i < nargs; ++i) items[i] = PyTuple_GET_ITEM(args, i);
-  owned_from_ = count_ = nargs;
+  // No Python code runs here: the dict holds exactly nkw items throughout.
   Py_ssize_t pos = 0;
   PyObject *key = nullptr, *value = nullptr;
   for (Py_ssize_t j = 0; j < nkw && PyDict_Next(kwargs, &pos, &key, &value); ++j) {
     Py_INCREF(key);
     PyTuple_SET_ITEM(names.get(), j, key);
     Py_INCREF(value);
-    items[count_++] = value;
+    items[nargs + j] = value;
   }
   view_ = PyWrpArgs{items, nargs, names.release()};
   return true;
 }
 
-bool fn_args_to_tuple_and_dict(const PyWrpArgs& args, PyObject** tuple, PyObject** dict) {
-  PyRef t = PyRef::steal(PyTuple_New(args.nargs));
-  if (!t) return false;
+bool fn_args_to_tuple_and_dict(const PyWrpArgs& args, PyRef& tuple, PyRef& dict) {
+  tuple = PyRef::steal(PyTuple_New(args.nargs));
+  if (!tuple) return false;
   for (Py_ssize_t i = 0; i < args.nargs; ++i) {
     Py_INCREF(args.items[i]);
-    PyTuple_SET_ITEM(t.get(), i, args.items[i]);
+    PyTuple_SET_ITEM(tuple.get(), i, args.items[i]);
   }
-  PyRef d;
   const Py_ssize_t nkw = args.keyword_count();
-  if (nkw != 0) {
-    d = PyRef::steal(PyDict_New());
-    if (!d) return false;
-    for (Py_ssize_t j = 0; j < nkw; ++j)
-      if (PyDict_SetItem(d.get(), PyTuple_GET_ITEM(args.kwnames, j), args.items[args.nargs + j]) < 0) return false;
-  }
-  *tuple = t.release();
-  *dict = d.release();
+  if (nkw == 0) return true;
+  dict = PyRef::steal(PyDict_New());
+  if (!dict) return false;
+  for (Py_ssize_t j = 0; j < nkw; ++j)
+    if (PyDict_SetItem(dict.get(), PyTuple_GET_ITEM(args.kwnames, j), args.items[args.nargs + j]) < 0) return false;
   return true;
 }
 

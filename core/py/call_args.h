@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "core/py/ref.h"
+
 #if PY_VERSION_HEX < 0x03080000
 typedef PyObject* (*vectorcallfunc)(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 #define PyVectorcall_NARGS(n) (static_cast<Py_ssize_t>(n))
@@ -38,15 +40,14 @@ class PyWrpTupleArgs {
 
  private:
   static constexpr Py_ssize_t kInline = 8;
-  PyWrpArgs view_{nullptr, 0, nullptr};
+  PyWrpArgs view_{nullptr, 0, nullptr};  // with keywords, their values are owned references
   PyObject* inline_[kInline] = {};
   PyObject** heap_ = nullptr;
-  Py_ssize_t owned_from_ = 0;  // items from here on are owned references
-  Py_ssize_t count_ = 0;
 };
 
-// A tuple and a dict made from a PyWrpArgs (new references), for the general argument parser.
-bool fn_args_to_tuple_and_dict(const PyWrpArgs& args, PyObject** tuple, PyObject** dict);
+// A tuple and a dict (none without keywords) made from a PyWrpArgs, for the general argument
+// parser; false with an error.
+bool fn_args_to_tuple_and_dict(const PyWrpArgs& args, PyRef& tuple, PyRef& dict);
 
 using PyWrpFastFn = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 

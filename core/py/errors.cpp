@@ -42,13 +42,15 @@ void PyShErr_Restore(PyObject* exc) {
 
 namespace {
 
-// Chains the pending error onto `old` (its cause and context), when both exist.
-void chain_onto(PyRef old) {
+// Chains the pending error onto `old` (its context, and with `as_cause` its cause), when both exist.
+void chain_onto(PyRef old, bool as_cause = true) {
   if (!old) return;
   PyObject* raised = PyShErr_Take();
   if (raised == nullptr) return;
-  Py_INCREF(old.get());  // both setters take a reference
-  PyException_SetCause(raised, old.get());
+  if (as_cause) {
+    Py_INCREF(old.get());  // both setters take a reference
+    PyException_SetCause(raised, old.get());
+  }
   PyException_SetContext(raised, old.release());
   PyShErr_Restore(raised);
 }
@@ -238,11 +240,7 @@ extern "C" void on_clr_exception(void* type_name, void* message) {
   PyRef pending = PyRef::steal(PyShErr_Take());
   PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", exception_part(type_obj.get()),
                exception_part(message_obj.get()));
-  if (!pending) return;
-  PyObject* raised = PyShErr_Take();
-  if (raised == nullptr) return;
-  PyException_SetContext(raised, pending.release());
-  PyShErr_Restore(raised);
+  chain_onto(std::move(pending), false);
 }
 
 namespace {
