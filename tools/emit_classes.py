@@ -450,21 +450,27 @@ class ClassSource:
 
     def method_table(self):
         t = self.t
-        rows = []
+        rows = self.read_only_list_rows()
         if t.disposable:
             self.refs.add(INTEROP)
             rows.append(self.fill("method_row", name=U.cstr("__enter__"), function="wrpPye_bltp_idisposable_enter",
                                   flags="METH_NOARGS"))
             rows.append(self.fill("method_row", name=U.cstr("__exit__"), function="wrpPye_bltp_idisposable_exit",
                                   flags="METH_VARARGS"))
-        rows += self.read_only_list_rows()
+        get_type = t.get_type_method()
         for owner, mt in t.table_members()[0]:
+            if mt is get_type:
+                continue
             if owner is t:
                 rows.append(self.method(mt))
             else:
                 self.carried(owner)
                 rows.append(self.method_row(mt.python_name, mt.symbol, mt.flags, mt.flags & model_mod.FLAGS_ARGS != 0))
-        rows.append("kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod")
+        # A wrapped method named get_type takes the built-in's place.
+        if get_type is not None:
+            rows.append(self.method(get_type))
+        else:
+            rows.append("kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod")
         casts = "%s<%s, %s, &%s%s>" % (CASTS[t.kind], t.host, self.state, t.type_object,
                                        ", &" + t.result_converter if t.kind in ("class", "value_type")
                                        and t.has_result_converter else "")

@@ -794,12 +794,18 @@ class WrappedType:
             return []
         return [name for name, _, _ in self.model.kinds["IRoList"].methods]
 
+    def get_type_method(self):
+        """The wrapped method named get_type, which takes the built-in's place; None without one."""
+        return next((mt for mt in self.methods if mt.python_name == "get_type" and not mt.is_mixed), None)
+
     def method_table_names(self):
-        """Python names of the method table in order: __enter__ and __exit__ of a context manager,
-        the read-only list methods, the groups, the single methods, get_type and the six casts."""
-        names = ["__enter__", "__exit__"] if self.disposable else []
-        names += self.read_only_list_methods()
-        names += [mt.python_name for _, mt in self.table_members()[0]]
+        """Python names of the method table in order: the read-only list methods, __enter__ and
+        __exit__ of a context manager, the groups, the single methods, get_type (the built-in, or
+        the wrapped method of that name in its place) and the six casts."""
+        names = self.read_only_list_methods()
+        names += ["__enter__", "__exit__"] if self.disposable else []
+        get_type = self.get_type_method()
+        names += [mt.python_name for _, mt in self.table_members()[0] if mt is not get_type]
         return names + ["get_type"] + list(CAST_METHODS)
 
     def getset_names(self):

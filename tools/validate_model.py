@@ -642,7 +642,7 @@ def check_wrapper(c, m, t, where):
         for key in ("constructors", "properties", "indexer", "iterable", "disposable", "base"):
             c.check(key not in t.entry, "%s: a static class holds %s" % (where, key))
     if t.kind == "interface":
-        for key in ("constructors", "base", "disposable"):
+        for key in ("constructors", "base"):
             c.check(key not in t.entry, "%s: an interface holds %s" % (where, key))
         for p in t.properties:
             c.check(not p.settable, "%s: interface property %s has a setter" % (where, p.name))
