@@ -3,6 +3,12 @@ order, the enumerations, columns (with the static get_type in the built-in's pla
 systems, datums, the exception type and the static size fields; the data row interface and the two
 file interfaces as read-only sequences and context managers."""
 
+import json
+import os
+import re
+import shutil
+import sys
+
 import pytest
 
 from conftest import assert_search_follows, check_enumeration_type, exact, int32_message, new_collection
@@ -272,3 +278,29 @@ def test_objects_file_elements_are_graphical_objects(clr, mi):
     with f:
         pass
     assert clr.standin.is_disposed(clr.tt.handle(f))
+
+
+# ---- the generator's rule for a wrapped get_type ------------------------------------------------------
+
+def test_a_wrapped_get_type_takes_the_builtin_place_among_other_methods(tmp_path):
+    """Column with methods around its static GetType: the wrapped get_type stands where the
+    built-in would, after the other methods and before the casts, and the built-in is gone."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    sys.path.insert(0, os.path.join(root, "tools"))
+    import emit_classes
+    import model as model_mod
+    path = tmp_path / "model"
+    shutil.copytree(os.path.join(root, "model"), path)
+    data = json.loads((path / "common.formats.mapinfo.json").read_text())
+    column = next(t for t in data["types"] if t["name"] == "Column")
+    column["methods"] = [{"name": "Reset", "overloads": [{"params": []}]}] + column["methods"] + [
+        {"name": "Widen", "overloads": [{"params": [["by", "int32"]]}]}]
+    (path / "common.formats.mapinfo.json").write_text(json.dumps(data))
+    m = model_mod.Model(str(path))
+    t = m.wrapped[NS + "Column"]
+    assert t.method_table_names() == ["reset", "widen", "get_type"] + CASTS
+    ns = m.namespace_by_name["Zorvik.Gis.Common.Formats.MapInfo"]
+    source = emit_classes.ClassSource(m, ns, t).document()
+    table = source[source.index("wrpPy_tymd_04C1999B_Column[] = "):]
+    assert re.findall(r'\{\s*"(\w+)"', table)[:3] == ["reset", "widen", "get_type"]
+    assert "kPyWrpStructGetTypeMethod" not in table and "METH_STATIC" in table.split('"get_type"')[1][:200]
