@@ -449,3 +449,18 @@ def test_writer_exception_after_the_call(clr, g):
     clr.script(host("GdbTableRowWriter"), "call_000_WriteNull", throw_after=BOOM)
     with pytest.raises(RuntimeError, match=BOOM_MESSAGE):
         w.write_null()
+
+
+@pytest.mark.parametrize("name", ["GdbBinaryReaderExtensions", "GdbBinaryWriterExtensions"])
+def test_static_classes_answer_without_net(clr, g, name):
+    t = getattr(g, name)
+    with pytest.raises(TypeError, match=exact(NO_CONSTRUCTOR)):
+        t()
+    for arg in (None, 5, wrap(clr, g, "GdbTableRowWriter")):
+        assert cast(t._cast_to(arg)) == cast(t._cast_as(arg)) == (0, None)
+        assert t._is_assignable(arg) is False
+    with pytest.raises(TypeError, match=exact("cannot convert from  'int' to '%s.%s'" % (MODULE, name))):
+        t._reinterpret_obj(5)
+    assert not [c for c in clr.standin.call_log() if "GdbBinar" in c]
+    t._type_of()
+    assert clr.standin.call_log()[-1] == host(name) + ".btp_TypeOf"

@@ -304,3 +304,16 @@ def test_a_wrapped_get_type_takes_the_builtin_place_among_other_methods(tmp_path
     table = source[source.index("wrpPy_tymd_04C1999B_Column[] = "):]
     assert re.findall(r'\{\s*"(\w+)"', table)[:3] == ["reset", "widen", "get_type"]
     assert "kPyWrpStructGetTypeMethod" not in table and "METH_STATIC" in table.split('"get_type"')[1][:200]
+
+
+def test_a_broken_read_only_list_host_makes_the_file_interface_unusable(run_scenario, tmp_path):
+    from conftest import binding_chain
+    from test_spatialreferencing import unbound
+    roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_3904285E"
+    r = unbound(run_scenario, tmp_path, roll, "SqLength", [
+        ["rows", "static", "common.formats.mapinfo.IDataRowsFile", "_cast_to", [None]],
+        ["objects", "static", "common.formats.mapinfo.IGraphcialObjectsFile", "_cast_to", [None]],
+        ["row", "static", "common.formats.mapinfo.IDataRow", "_cast_to", [None]],
+    ])
+    assert r["rows"] == binding_chain(roll, "SqLength", referenced=True)
+    assert r["objects"][0][0] != "TypeError" and r["row"][0] != "TypeError"

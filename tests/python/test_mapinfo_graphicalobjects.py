@@ -5,7 +5,8 @@ equals overload groups, coordinate, angle, style, list and string properties, an
 
 import pytest
 
-from conftest import check_enumeration_type, exact
+from conftest import binding_chain, check_enumeration_type, exact
+from test_spatialreferencing import unbound
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."
@@ -260,3 +261,18 @@ def test_polygons_and_rings_convert_their_items(clr, go):
     assert p.interior_rings is None
     clr.script(host("Polygon"), "get_InteriorRings", object_type="Standin.Collection")
     assert type(p.interior_rings).__name__ == "_IReadOnlyListWrapper_9DFEBCC6"
+
+
+# ---- hosts that cannot bind (fresh processes) ----------------------------------------------------
+
+def test_a_broken_base_host_makes_every_kind_unusable(run_scenario, tmp_path):
+    path = "common.formats.mapinfo.graphicalobjects."
+    r = unbound(run_scenario, tmp_path, host("GraphicalObject"), "get_GraphicalObjectType", [
+        ["arc", "construct", path + "Arc", []],
+        ["polygon", "construct", path + "Polygon", []],
+        ["cast", "static", path + "Point", "_cast_to", [None]],
+        ["live_now", "live"],
+    ])
+    assert r["arc"] == r["cast"] == binding_chain(host("GraphicalObject"), "get_GraphicalObjectType",
+                                                  referenced=True)
+    assert r["polygon"] is None and r["live_now"] == 1  # no graphical object: unaffected
