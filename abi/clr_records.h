@@ -74,6 +74,11 @@ struct PyParamByRef {
   void* target;
 };
 
+// A colour of the drawing sibling, opaque here: its converters read and write at most 24 bytes.
+struct ShlColorObject {
+  alignas(8) uint8_t bytes[24];
+};
+
 // System.Guid: the 16 bytes of uuid.UUID.bytes_le.
 struct ClrGuid {
   uint8_t bytes[16];

@@ -187,6 +187,8 @@ class Traits:
             return "PyWrpPBytes"
         if f == "stream":
             return "PyWrpPStream"
+        if f == "capsule" and mt.capsule == "Color":
+            return "PyWrpPColor"
         if f == "capsule":
             c, conv = CAPSULE_CONVERTERS[mt.capsule]
             return "PyWrpPCapsule<%s, &%s>" % (c, conv)
@@ -263,6 +265,8 @@ class Traits:
         if f == "stream":
             self.refs.add(INTEROP)
             return "PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj, &wrpPye_tyds_StreamWrapper>"
+        if f == "capsule" and mt.capsule == "Color":
+            return "PyWrpRColor"
         if f == "nullable":
             c, make = self.maker(mt.inner)
             return "PyWrpRNullable<%s, &%s>" % (c, make)

@@ -66,7 +66,9 @@ SCALARS = collections.OrderedDict([
 OBJECT_TYPES = ("string", "object", "bytes", "stream")
 RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")  # no delegate form yet
 GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList")
-CAPSULES = ("FileAccess",)
+CAPSULES = ("FileAccess", "Color")
+# Capsule types that cross as a value record: the record a setter passes and a getter fills.
+CAPSULE_RECORDS = {"Color": "ShlColorObject"}
 # Underlying types of the enumerations: C type and value range.
 UNDERLYING = collections.OrderedDict([("int32", ("int32_t", -2 ** 31, 2 ** 31 - 1)),
                                       ("uint32", ("uint32_t", 0, 2 ** 32 - 1)), ("uint8", ("uint8_t", 0, 255))])
@@ -169,6 +171,8 @@ class MemberType:
         if f in ("object", "stream", "generic"):
             return ["VariantArg*"]
         if f == "capsule":
+            if self.capsule in CAPSULE_RECORDS:
+                return ["const %s*" % CAPSULE_RECORDS[self.capsule]]
             return ["int32_t"]
         if f == "nullable":
             return ["int32_t"] + self.inner.c_param(m)
@@ -194,6 +198,8 @@ class MemberType:
             return "PyObject*", []
         if f == "stream":
             return "void", ["PyCollectionArg*"]
+        if f == "capsule" and self.capsule in CAPSULE_RECORDS:
+            return "void", [CAPSULE_RECORDS[self.capsule] + "*"]
         if f == "generic":
             return ("void*", []) if self.generic_kind == "Array" else ("void", ["PyCollectionArg*"])
         if f == "nullable":

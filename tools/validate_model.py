@@ -507,7 +507,7 @@ def check_member_type(c, m, mt, where, as_param, as_result):
                                                    kind.type_name(mt.hash) if kind else mt.generic_kind))
         return
     if mt.form == "capsule":
-        c.check(not as_result, "%s: %s is no result" % (where, mt.text))
+        c.check(not as_result or mt.capsule in model_mod.CAPSULE_RECORDS, "%s: %s is no result" % (where, mt.text))
     if mt.form == "record":
         c.errors.append("%s: %s has no delegate form yet" % (where, mt.text))
 

@@ -49,6 +49,7 @@
 //   nullable:T       P PyWrpPNullable<P of T>            R PyWrpRNullable<T, &fn_result_..>
 //   capsule:FileAccess
 //                    P PyWrpPCapsule<int32_t, &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess>
+//   capsule:Color    P PyWrpPColor                       R PyWrpRColor
 //   ref:T            P PyWrpPByRef<P of T, Out>, Out one of
 //                      PyWrpOutHandle<<result conv>>      class, value type (void** out, void** release)
 //                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out, void** release)
@@ -216,6 +217,22 @@ struct PyWrpPCapsule {
   static constexpr PyArgConverter convert = &convert_value;
   static void* target(Record& r) { return &r.value; }
   static Pass pass(Record& r) { return Pass{r.value}; }
+  static int probe(PyObject*) { return kPyWrpProbeImpure; }
+};
+
+// A colour: the drawing sibling's converter fills the record, zeroed whole first (its layout is the
+// sibling's); any non-zero answer is success. The delegate gets the record's address.
+struct PyWrpPColor {
+  struct Record {
+    ShlColorObject value{};
+  };
+  using Pass = std::tuple<const ShlColorObject*>;
+  static int convert_value(PyObject* obj, void* target) {
+    return wrpPyl_convcaps_py_to_clr_52DA2AC5_Color(obj, target) != 0 ? 1 : 0;
+  }
+  static constexpr PyArgConverter convert = &convert_value;
+  static void* target(Record& r) { return &r.value; }
+  static Pass pass(Record& r) { return Pass{&r.value}; }
   static int probe(PyObject*) { return kPyWrpProbeImpure; }
 };
 
@@ -511,6 +528,19 @@ struct PyWrpRCollection {
       return nullptr;
     }
     return convert(out);
+  }
+};
+
+// A colour .NET writes into a record zeroed whole, then built by the drawing sibling's converter.
+struct PyWrpRColor {
+  using Ret = void;
+  using Outs = std::tuple<ShlColorObject*>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    ShlColorObject out{};
+    invoke(&out);
+    if (PyErr_Occurred()) return nullptr;
+    return wrpPyl_convcaps_clr_to_py_52DA2AC5_Color(&out);
   }
 };
 

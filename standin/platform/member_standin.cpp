@@ -469,6 +469,12 @@ Value input_of(const ArgSlot& a, char letter) {
     case ArgKind::Handle:
       v = value_of_handle(a.ptr);
       break;
+    case ArgKind::Color: {
+      v.form = Form::Bytes;
+      const auto* c = static_cast<const ShlColorObject*>(a.ptr);
+      if (c) v.bytes.assign(c->bytes, c->bytes + sizeof c->bytes);
+      break;
+    }
     default:
       v.form = Form::Opaque;
       v.text = "?";
@@ -490,6 +496,21 @@ void store_input(const Member& m, const void* self, const std::vector<Value>& in
   store_value(m.type, m.name + 4, self, std::move(v));
 }
 
+// A colour record, as .NET writes its part of it: the ARGB word of an int (the rest untouched), or
+// the leading bytes given; nothing written for no value.
+void write_color(const ArgSlot& slot, const Value& v, const Member& m) {
+  auto* c = static_cast<ShlColorObject*>(slot.ptr);
+  if (!has_value(v)) return;
+  if (v.form == Form::Int || v.form == Form::UInt) {
+    const auto argb = static_cast<uint32_t>(v.number);
+    std::memcpy(c->bytes, &argb, sizeof argb);
+  } else if (v.form == Form::Bytes && v.bytes.size() <= sizeof c->bytes) {
+    std::memcpy(c->bytes, v.bytes.data(), v.bytes.size());
+  } else {
+    does_not_fit(m, v, "a colour record");
+  }
+}
+
 // An out record of the result.
 void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
   switch (slot.kind) {
@@ -499,6 +520,9 @@ void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
       out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
       break;
     }
+    case ArgKind::ColorOut:
+      write_color(slot, a.value, m);
+      break;
     case ArgKind::CollectionOut: {
       auto* out = static_cast<PyCollectionArg*>(slot.ptr);
       out->kind = a.out_kind;

@@ -34,6 +34,7 @@ using zorvik::PyBytesArg;
 using zorvik::PyCollectionArg;
 using zorvik::PyObjectOutArg;
 using zorvik::PyStringArg;
+using zorvik::ShlColorObject;
 using zorvik::VariantArg;
 using PyObject = ::_object;  // a Python object, opaque here
 }  // namespace ctypes
@@ -114,7 +115,9 @@ enum class ArgKind : uint8_t {
   Record,  // VariantArg*
   Bytes,   // PyBytesArg*
   Handle,  // void*
+  Color,   // const ShlColorObject* (its 24 bytes)
   // Pointers that out records and slots write through (`ptr`):
+  ColorOut,       // ShlColorObject*: from an int (the 32-bit ARGB word alone) or up to 24 bytes
   ObjectOut,      // PyObjectOutArg*
   CollectionOut,  // PyCollectionArg*
   HandleSlot,     // void**
@@ -165,6 +168,8 @@ ArgSlot slot_of(T arg) {
     else if constexpr (std::is_same_v<std::remove_cv_t<P>, VariantArg>) s.kind = ArgKind::Record;
     else if constexpr (std::is_same_v<std::remove_cv_t<P>, PyBytesArg>) s.kind = ArgKind::Bytes;
     else if constexpr (std::is_same_v<U, void*>) s.kind = ArgKind::Handle;
+    else if constexpr (std::is_same_v<U, const ShlColorObject*>) s.kind = ArgKind::Color;
+    else if constexpr (std::is_same_v<U, ShlColorObject*>) s.kind = ArgKind::ColorOut;
     else if constexpr (std::is_same_v<U, PyObjectOutArg*>) s.kind = ArgKind::ObjectOut;
     else if constexpr (std::is_same_v<U, PyCollectionArg*>) s.kind = ArgKind::CollectionOut;
     else if constexpr (std::is_same_v<U, void**>) s.kind = ArgKind::HandleSlot;

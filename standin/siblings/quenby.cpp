@@ -16,6 +16,9 @@ struct ColorObject {
 };
 
 PyTypeObject* g_color_type = nullptr;
+// What the Color converter answers for success (_set_success_answer: a sibling may answer any
+// non-zero value).
+int g_color_success_answer = 1;
 
 PyObject* color_make(PyTypeObject* type, uint32_t argb) {
   ColorObject* c = PyObject_New(ColorObject, type);
@@ -78,15 +81,32 @@ int color_to_clr(void* obj, void* out) {
   ColorValue* v = static_cast<ColorValue*>(out);
   v->argb = reinterpret_cast<ColorObject*>(o)->argb;
   v->reserved = 0;
-  return 1;
+  return g_color_success_answer;
 }
+
+PyObject* set_success_answer(PyObject*, PyObject* arg) {
+  const long v = PyLong_AsLong(arg);
+  if (v == -1 && PyErr_Occurred()) return nullptr;
+  g_color_success_answer = static_cast<int>(v);
+  Py_RETURN_NONE;
+}
+
+PyMethodDef g_methods[] = {
+    {"_set_success_answer", set_success_answer, METH_O,
+     "_set_success_answer(n): what the Color converter answers for success (default 1)."},
+    {nullptr, nullptr, 0, nullptr}};
 
 void* color_to_py(const void* value) {
   if (value == nullptr) {
     PyErr_SetString(PyExc_SystemError, "null Color value");
     return nullptr;
   }
-  return color_make(g_color_type, static_cast<const ColorValue*>(value)->argb);
+  const ColorValue* v = static_cast<const ColorValue*>(value);
+  if (v->reserved != 0) {  // no colour it makes has one: the caller handed over bytes nobody wrote
+    PyErr_SetString(PyExc_SystemError, "Color record with a non-zero reserved word");
+    return nullptr;
+  }
+  return color_make(g_color_type, v->argb);
 }
 
 // ---- PointF ----------------------------------------------------------------------------------
@@ -179,7 +199,7 @@ void* g_texture_brush_table[3] = {slot(handle_slot_to_clr<g_texture_brush>), slo
 void* g_graphics_path_table[3] = {nullptr, slot(handle_slot_to_py<g_graphics_path>), nullptr};
 void* g_matrix_table[3] = {nullptr, slot(handle_slot_to_py<g_matrix>), nullptr};
 
-PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.quenby", "Stand-in quenby module.", -1, nullptr};
+PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.quenby", "Stand-in quenby module.", -1, g_methods};
 PyModuleDef g_drawing2d_def = {PyModuleDef_HEAD_INIT, "zorvik.quenby.drawing2d", "Stand-in quenby.drawing2d module.",
                                -1, nullptr};
 

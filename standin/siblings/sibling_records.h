@@ -5,8 +5,8 @@
 
 namespace standin_sib {
 
-// Color: slot 0 writes this record; slot 1 reads argb from the first 4 bytes of a buffer
-// of up to 24 bytes.
+// Color: slot 0 writes this record; slot 1 reads it from the first 8 bytes of a buffer of up to
+// 24 bytes, refusing a non-zero reserved word (SystemError).
 struct ColorValue {
   uint32_t argb;
   uint32_t reserved;  // written as 0
