@@ -384,3 +384,17 @@ def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
     ])
     assert r["mif"] == binding_chain(roll, "SqLength", referenced=True)
     assert r["mid"][0] != "TypeError"
+
+
+def test_token_that_cannot_bind_refuses_its_static_members(run_scenario, tmp_path):
+    from conftest import binding_chain
+    ic = "common.formats.mapinfo.interchangeformat."
+    r = unbound(run_scenario, tmp_path, host("MifToken"), "getsa_Comma", [
+        ["number", "static", ic + "MifToken", "number", ["1"]],
+        ["cast", "static", ic + "MifToken", "_cast_to", [None]],
+        ["tokenizer", "construct", ic + "MifTokenizer", ["a.mif"]],
+        ["read", "call", "tokenizer", "read_char", ["d"]],
+    ])
+    own = binding_chain(host("MifToken"), "getsa_Comma")
+    assert r["number"] == r["cast"] == own
+    assert r["tokenizer"] is None and r["read"] == ["str", "\x00", None]
