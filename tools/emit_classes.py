@@ -44,6 +44,12 @@ SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": 
                  "int32": "fn_result_int32", "int64": "fn_result_int64", "uint8": "fn_result_uint32",
                  "uint16": "fn_result_uint32", "uint32": "fn_result_uint32", "uint64": "fn_result_uint64"}
 CAPSULE_CONVERTERS = {"FileAccess": ("int32_t", "wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess")}
+# Traits of the value records with a delegate form: parameter, result, by-reference out slots.
+RECORD_TRAITS = {"datetime": ("PyWrpPDateTime", "PyWrpRDateTime",
+                              "PyWrpOutRecord<ClrDateTimePair, &fn_result_datetime>"),
+                 "guid": ("PyWrpPGuid", "PyWrpRGuid", "PyWrpOutRecord<ClrGuid, &fn_result_guid>")}
+# The property deletion error of a namespace file, as the setter family names it.
+DELETION_ERRORS = {"ValueError": "", "TypeError": ", PyWrpDeletion::kTypeError"}
 COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "IList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "ICol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
@@ -192,6 +198,8 @@ class Traits:
         if f == "capsule":
             c, conv = CAPSULE_CONVERTERS[mt.capsule]
             return "PyWrpPCapsule<%s, &%s>" % (c, conv)
+        if f == "record" and mt.text in RECORD_TRAITS:
+            return RECORD_TRAITS[mt.text][0]
         if f == "nullable":
             return "PyWrpPNullable<%s>" % self.param(mt.inner)
         if f == "generic":
@@ -215,6 +223,8 @@ class Traits:
             return "PyWrpOutValue<%s, &%s>" % (model_mod.SCALARS[mt.text][0], SCALAR_MAKERS[mt.text])
         if mt.form in ("string", "object"):
             return "PyWrpOutObject"
+        if mt.form == "record" and mt.text in RECORD_TRAITS:
+            return RECORD_TRAITS[mt.text][2]
         w = self.wrapped(mt) if mt.form == "wrapped" else None
         if w is not None and w.kind in ("class", "value_type"):
             return "PyWrpOutHandle<&%s>" % self.handle_result(w)
@@ -267,7 +277,12 @@ class Traits:
             return "PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj, &wrpPye_tyds_StreamWrapper>"
         if f == "capsule" and mt.capsule == "Color":
             return "PyWrpRColor"
+        if f == "record" and mt.text in RECORD_TRAITS:
+            return RECORD_TRAITS[mt.text][1]
         if f == "nullable":
+            w = self.wrapped(mt.inner) if mt.inner.form == "wrapped" else None
+            if w is not None and w.kind == "value_type":
+                return "PyWrpRNullableHandle<&%s>" % self.handle_result(w)
             c, make = self.maker(mt.inner)
             return "PyWrpRNullable<%s, &%s>" % (c, make)
         if f == "generic":
@@ -510,7 +525,8 @@ class ClassSource:
                 setter_alias = "ps_" + p.python_name
                 self.named(p.python_name, "set_" + p.name)
                 self.member(self.fill("setter", alias=setter_alias, host=t.host, slot=U.cstr("set_" + p.name),
-                                      param=self.traits.param(p.type)),
+                                      param=self.traits.param(p.type),
+                                      deletion=DELETION_ERRORS[self.ns.property_deletion]),
                             self.check(setter_alias, "set_" + p.name))
                 self.locals.append(self.fill("accessor", name=p.setter, function="&%s::set" % setter_alias))
                 setter = p.setter

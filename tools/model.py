@@ -64,7 +64,14 @@ SCALARS = collections.OrderedDict([
     ("uint32", ("uint32_t", "uint32_t")), ("uint64", ("uint64_t", "uint64_t")),
     ("float32", ("float", "float")), ("double", ("double", "double"))])
 OBJECT_TYPES = ("string", "object", "bytes", "stream")
-RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")  # no delegate form yet
+RECORD_TYPES = ("datetime", "timespan", "decimal", "guid", "version")
+# The value records with a delegate form: the C type a parameter passes, and the out record a
+# result or by-reference output fills (a date/time goes in as one ticks word and comes back as the
+# ticks word and a UTC offset). The others have no delegate form yet.
+RECORD_FORMS = collections.OrderedDict([("datetime", ("int64_t", "ClrDateTimePair*")),
+                                        ("guid", ("const ClrGuid*", "ClrGuid*"))])
+# The exceptions a property deletion may raise (a namespace file's "property_deletion").
+DELETION_ERRORS = ("ValueError", "TypeError")
 GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList")
 CAPSULES = ("FileAccess", "Color")
 # Capsule types that cross as a value record: the record a setter passes and a getter fills.
@@ -174,6 +181,8 @@ class MemberType:
             if self.capsule in CAPSULE_RECORDS:
                 return ["const %s*" % CAPSULE_RECORDS[self.capsule]]
             return ["int32_t"]
+        if f == "record" and self.text in RECORD_FORMS:
+            return [RECORD_FORMS[self.text][0]]
         if f == "nullable":
             return ["int32_t"] + self.inner.c_param(m)
         if f == "ref":
@@ -202,6 +211,8 @@ class MemberType:
             return "void", [CAPSULE_RECORDS[self.capsule] + "*"]
         if f == "generic":
             return ("void*", []) if self.generic_kind == "Array" else ("void", ["PyCollectionArg*"])
+        if f == "record" and self.text in RECORD_FORMS:
+            return "void", [RECORD_FORMS[self.text][1]]
         if f == "nullable":
             ret, outs = self.inner.c_result(m)
             return ret, outs + ["int32_t*"]
@@ -224,6 +235,8 @@ class MemberType:
             return ["PyObject**"]
         if f == "scalar":
             return [SCALARS[self.text][0] + "*"]
+        if f == "record" and self.text in RECORD_FORMS:
+            return [RECORD_FORMS[self.text][1]]
         if f == "wrapped":
             w = self._wrapped_kind(m)
             if w.kind in ("class", "value_type"):
@@ -841,7 +854,7 @@ class Namespace:
     def __init__(self, path):
         data = load_json(path)
         self.file = os.path.basename(path)
-        unknown = set(data) - {"namespace", "module_hash", "ready_first", "types"}
+        unknown = set(data) - {"namespace", "module_hash", "ready_first", "property_deletion", "types"}
         if unknown:
             raise ModelError("%s: unknown keys %s" % (self.file, ", ".join(sorted(unknown))))
         self.name = _require(data, "namespace", self.file)
@@ -856,6 +869,12 @@ class Namespace:
         self.ready_first = _list(data, "ready_first", self.file)
         if not all(isinstance(x, str) for x in self.ready_first):
             raise ModelError("%s: ready_first is not a list of type names" % self.file)
+        # The exception that deleting a settable property of the namespace's types raises.
+        self.stored_deletion = "property_deletion" in data
+        self.property_deletion = data.get("property_deletion", DELETION_ERRORS[0])
+        if self.property_deletion not in DELETION_ERRORS:
+            raise ModelError("%s: property_deletion %r is none of %s"
+                             % (self.file, self.property_deletion, ", ".join(DELETION_ERRORS)))
 
     @property
     def wrapper_types(self):
@@ -1247,6 +1266,21 @@ class Model:
 
     def state(self, kind_name, h):
         return self._states.get((kind_name, h))
+
+    def element_converters(self, h):
+        """The converters of the wrapped element `h` that the generic code calls: the result
+        converter for the enumerator, the collection reads and the edit callbacks of an
+        ICollection element; the argument converter for the collection arguments, the
+        Python-iterator table and the list and sequence item readers."""
+        collections = [x for x in self.hosts if x.hash == h and x.kind.has_surface and x.variant in ("full", "data")]
+        readers = [kind for kind, x in self.callback_table if x == h and kind in ("pylist", "pyseq")]
+        edits = h in self.converters.get("icol", [])
+        used = set()
+        if collections or self.generic_type("Iter", h) is not None or (readers and edits):
+            used.add("result")
+        if collections or any(x == h for _, x in self.pyiter_tables()) or (readers and not edits):
+            used.add("arg")
+        return used
 
     def slots_reused(self, t):
         """True when another type's indexer takes the slot functions of `t` (they are exported)."""

@@ -58,6 +58,8 @@ def check_namespaces(c, m):
             c.check(ns.file == ns.key + ".json", "%s: the file of namespace %s is %s.json" % (ns.file, ns.name, ns.key))
         except ValueError:
             pass
+        c.check(not ns.stored_deletion or ns.property_deletion != model_mod.DELETION_ERRORS[0],
+                "%s: property_deletion is the default %s (drop it)" % (ns.file, model_mod.DELETION_ERRORS[0]))
         names = [t.name for t in ns.types]
         c.check(len(names) == len(set(names)), "%s: type names repeat" % ns.file)
         c.check(names == sorted(names), "%s: types not in ordinal order of their names" % ns.file)
@@ -484,8 +486,9 @@ def check_member_type(c, m, mt, where, as_param, as_result):
     if mt.form in ("nullable", "ref"):
         inner_ok = mt.inner.form == "scalar" or (mt.inner.form == "wrapped" and mt.inner.full_name in m.wrapped)
         if mt.form == "nullable":
-            c.check(inner_ok and (mt.inner.form == "scalar" or m.wrapped[mt.inner.full_name].kind == "enum"),
-                    "%s: %s: nullable of a scalar or an enumeration only" % (where, mt.text))
+            c.check(inner_ok and (mt.inner.form == "scalar" or
+                                  m.wrapped[mt.inner.full_name].kind in ("enum", "value_type")),
+                    "%s: %s: nullable of a scalar, an enumeration or a value type only" % (where, mt.text))
         check_member_type(c, m, mt.inner, where, as_param, as_result)
         return
     if mt.form == "wrapped":
@@ -508,7 +511,7 @@ def check_member_type(c, m, mt, where, as_param, as_result):
         return
     if mt.form == "capsule":
         c.check(not as_result or mt.capsule in model_mod.CAPSULE_RECORDS, "%s: %s is no result" % (where, mt.text))
-    if mt.form == "record":
+    if mt.form == "record" and mt.text not in model_mod.RECORD_FORMS:
         c.errors.append("%s: %s has no delegate form yet" % (where, mt.text))
 
 
@@ -700,12 +703,13 @@ def check_wrapper(c, m, t, where):
 
 
 def check_wrapped_types(c, m):
-    # The generic sources convert their elements both ways.
+    # The generic sources convert their elements with the converters their types and tables use.
     for e in m.element_list:
         w = e.wrapped
         if w is not None and not w.minimal:
-            c.check(w.has_arg_converter and w.has_result_converter,
-                    "element %s: %s, an element of generic types, lacks a converter" % (e.hash, w.full_name))
+            for key in sorted(m.element_converters(e.hash) - set(w.converters)):
+                c.errors.append("element %s: %s, an element of generic types, lacks its %s converter"
+                                % (e.hash, w.full_name, key))
     for ns in m.namespaces:
         for x in ns.ready_first:
             c.check(m.type_object_of(x) is not None, "%s: ready_first %s is no type of the model" % (ns.file, x))

@@ -282,8 +282,9 @@ PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupRow* rows, size_t cou
   return obj.release();
 }
 
-int fn_refuse_deletion() {
-  PyErr_SetString(PyExc_ValueError, "elements removing not supported");
+int fn_refuse_deletion(PyWrpDeletion error) {
+  PyErr_SetString(error == PyWrpDeletion::kTypeError ? PyExc_TypeError : PyExc_ValueError,
+                  "elements removing not supported");
   return -1;
 }
 

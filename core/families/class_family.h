@@ -46,7 +46,10 @@
 //                    R PyWrpRCollection<&fn_conv_clr_btpobj_to_py_btpobj, &<generic type>>
 //   Iterable:H etc.  P PyWrpPRecord<wrpPygn_conv_py_to_clr_iterable_H>
 //                    R PyWrpRCollection<&fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, &<generic type>>
+//   datetime         P PyWrpPDateTime (the ticks word)   R PyWrpRDateTime (a two-word out record)
+//   guid             P PyWrpPGuid (its 16-byte record)   R PyWrpRGuid (a 16-byte out record)
 //   nullable:T       P PyWrpPNullable<P of T>            R PyWrpRNullable<T, &fn_result_..>
+//                    (T a value type: R PyWrpRNullableHandle<<result conv>>)
 //   capsule:FileAccess
 //                    P PyWrpPCapsule<int32_t, &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess>
 //   capsule:Color    P PyWrpPColor                       R PyWrpRColor
@@ -55,6 +58,7 @@
 //                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out, void** release)
 //                      PyWrpOutObject                     string, object (PyObject** out)
 //                      PyWrpOutValue<T, &fn_result_..>    numbers (T* out)
+//                      PyWrpOutRecord<R, &fn_result_..>   date/time, GUID (R* out)
 // Mixed methods: the instance half is fn_method<Ov> (flags 3), the static half
 // fn_static_method<State of its declaring type, Ov> (flags 35); both PyMethodDefs go to the extra
 // type init as a PyWrpStaticMember. Static fields: a PyGetSetDef {name, &PyWrpStaticGetter<...>::get}.
@@ -236,6 +240,19 @@ struct PyWrpPColor {
   static int probe(PyObject*) { return kPyWrpProbeImpure; }
 };
 
+// A date/time: the one ticks word with the kind in bits 62-63.
+using PyWrpPDateTime = PyWrpPValue<int64_t, &fn_conv_py_datetime_to_clr_datetime>;
+
+// A GUID: its 16-byte record.
+struct PyWrpPGuid {
+  using Record = PyWrpBox<ClrGuid>;
+  using Pass = std::tuple<const ClrGuid*>;
+  static constexpr PyArgConverter convert = &fn_conv_py_uuid_to_clr_guid;
+  static void* target(Record& r) { return &r.value; }
+  static Pass pass(Record& r) { return Pass{&r.value}; }
+  static int probe(PyObject*) { return kPyWrpProbeImpure; }
+};
+
 // ---- by-reference parameters: a list holding the input value (none when empty or None) ----
 
 // Out slots of a by-reference parameter, by the kind of its value. `take` converts what .NET
@@ -312,6 +329,18 @@ struct PyWrpOutValue {
     T out{};
   };
   using Pass = std::tuple<T*>;
+  static Pass pass(Slots& s) { return Pass{&s.out}; }
+  static PyObject* take(Slots& s) { return Make(s.out); }
+  static void discard(Slots&) {}
+};
+
+// A record .NET fills (a date/time, a GUID), zero before the call.
+template <class R, PyObject* (*Make)(const R&)>
+struct PyWrpOutRecord {
+  struct Slots {
+    R out{};
+  };
+  using Pass = std::tuple<R*>;
   static Pass pass(Slots& s) { return Pass{&s.out}; }
   static PyObject* take(Slots& s) { return Make(s.out); }
   static void discard(Slots&) {}
@@ -443,6 +472,11 @@ inline PyObject* fn_result_float(float v) { return PyFloat_FromDouble(v); }  // 
 inline PyObject* fn_result_bool(uint8_t v) { return PyBool_FromLong(v != 0); }
 inline PyObject* fn_result_char(uint16_t v) { return fn_conv_clr_char_to_py_string(v); }
 
+inline PyObject* fn_result_datetime(const ClrDateTimePair& v) {
+  return fn_conv_clr_datetime_to_py_datetime(v.ticks, v.offset);
+}
+inline PyObject* fn_result_guid(const ClrGuid& v) { return fn_conv_clr_guid_to_py_uuid(&v); }
+
 using PyWrpRBool = PyWrpRValue<uint8_t, &fn_result_bool>;
 using PyWrpRChar = PyWrpRValue<uint16_t, &fn_result_char>;
 using PyWrpRDouble = PyWrpRValue<double, &fn_result_double>;
@@ -453,6 +487,23 @@ template <class T>
 using PyWrpRUnsigned = PyWrpRValue<T, &fn_result_uint32>;
 using PyWrpRInt64 = PyWrpRValue<int64_t, &fn_result_int64>;
 using PyWrpRUInt64 = PyWrpRValue<uint64_t, &fn_result_uint64>;
+
+// A record .NET fills through an appended out pointer (zero before the call); Make builds the value.
+template <class R, PyObject* (*Make)(const R&)>
+struct PyWrpROut {
+  using Ret = void;
+  using Outs = std::tuple<R*>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    R out{};
+    invoke(&out);
+    if (PyErr_Occurred()) return nullptr;
+    return Make(out);
+  }
+};
+
+using PyWrpRDateTime = PyWrpROut<ClrDateTimePair, &fn_result_datetime>;
+using PyWrpRGuid = PyWrpROut<ClrGuid, &fn_result_guid>;
 
 // A str, bytearray or object that .NET built (a null reference is None).
 struct PyWrpRObject {
@@ -556,6 +607,25 @@ struct PyWrpRNullable {
     if (PyErr_Occurred()) return nullptr;
     if (has_value == 0) Py_RETURN_NONE;
     return Make(value);
+  }
+};
+
+// Nullable<T> of a value type: the handle of the boxed value, and the has-value flag through an
+// appended out pointer. A handle that is not wrapped (no value, or an error pending) is released.
+template <PyObject* (*Conv)(void*)>
+struct PyWrpRNullableHandle {
+  using Ret = void*;
+  using Outs = std::tuple<int32_t*>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    int32_t has_value = 0;
+    void* handle = invoke(&has_value);
+    if (PyErr_Occurred() || has_value == 0) {
+      if (handle != nullptr) PyTrPinHandle_Release(handle);
+      if (PyErr_Occurred()) return nullptr;
+      Py_RETURN_NONE;
+    }
+    return Conv(handle);
   }
 };
 
@@ -829,17 +899,21 @@ struct PyWrpGetter {
   }
 };
 
-// Sets ValueError "elements removing not supported": a property or element cannot be deleted.
-int fn_refuse_deletion();
+// The exception a property deletion raises: a datum of the namespace's model file.
+enum class PyWrpDeletion : int { kValueError, kTypeError };
 
-template <class Host, int Slot, class P>
+// Sets ValueError (or TypeError) "elements removing not supported": a property or element cannot
+// be deleted.
+int fn_refuse_deletion(PyWrpDeletion error = PyWrpDeletion::kValueError);
+
+template <class Host, int Slot, class P, PyWrpDeletion Deletion = PyWrpDeletion::kValueError>
 struct PyWrpSetter {
   static_assert(Slot >= 0, "the host does not bind this delegate");
   using Sig =
       typename PyWrpFnType<void, decltype(std::tuple_cat(std::tuple<void*>{}, std::declval<typename P::Pass>())),
                            std::tuple<>>::type;
   static int set(PyObject* self, PyObject* value, void*) {
-    if (value == nullptr) return fn_refuse_deletion();
+    if (value == nullptr) return fn_refuse_deletion(Deletion);
     typename P::Record record;
     if (P::convert(value, P::target(record)) != 1) return -1;
     void* handle = fn_clr_self_handle(self);

@@ -475,6 +475,12 @@ Value input_of(const ArgSlot& a, char letter) {
       if (c) v.bytes.assign(c->bytes, c->bytes + sizeof c->bytes);
       break;
     }
+    case ArgKind::Guid: {
+      v.form = Form::Bytes;
+      const auto* g = static_cast<const ClrGuid*>(a.ptr);
+      if (g) v.bytes.assign(g->bytes, g->bytes + sizeof g->bytes);
+      break;
+    }
     default:
       v.form = Form::Opaque;
       v.text = "?";
@@ -482,6 +488,20 @@ Value input_of(const ArgSlot& a, char letter) {
   }
   v.letter = letter;
   return v;
+}
+
+// A date/time or GUID record: a date/time from an int (the ticks word, no offset) or from the 16
+// bytes of both words, a GUID from its 16 bytes; nothing written for no value.
+void write_record(const ArgSlot& slot, const Value& v, const Member& m) {
+  if (!has_value(v)) return;
+  const size_t size = slot.kind == ArgKind::DateTimeOut ? sizeof(ClrDateTimePair) : sizeof(ClrGuid);
+  if (v.form == Form::Bytes && v.bytes.size() == size) {
+    std::memcpy(slot.ptr, v.bytes.data(), size);
+  } else if (slot.kind == ArgKind::DateTimeOut && (v.form == Form::Int || v.form == Form::UInt)) {
+    *static_cast<ClrDateTimePair*>(slot.ptr) = ClrDateTimePair{v.number, 0};
+  } else {
+    does_not_fit(m, v, slot.kind == ArgKind::DateTimeOut ? "a date/time record" : "a GUID record");
+  }
 }
 
 // A setter keeps its value (none for a nullable without one, or a value the stand-in cannot
@@ -530,8 +550,18 @@ void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
       out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
       break;
     }
-    case ArgKind::I32:
-      *static_cast<int32_t*>(slot.ptr) = has_value(a.value) ? 1 : 0;
+    case ArgKind::I32: {
+      // A nullable's has-value flag; "<member>.flag" scripts another flag beside the value.
+      Answer flag;
+      const bool scripted = find_answer(m.type, (std::string(m.name) + ".flag").c_str(), &flag) &&
+                            has_value(flag.value);
+      *static_cast<int32_t*>(slot.ptr) =
+          scripted ? static_cast<int32_t>(make_integer(flag.value, m)) : has_value(a.value) ? 1 : 0;
+      break;
+    }
+    case ArgKind::DateTimeOut:
+    case ArgKind::GuidOut:
+      write_record(slot, a.value, m);
       break;
     default:
       wrong_out(m);
@@ -573,6 +603,10 @@ void write_by_ref(const ArgSlot& slot, ByRefOut& b, const Member& m) {
       break;
     case ArgKind::PyObjectSlot:
       *static_cast<PyObject**>(slot.ptr) = make_object(v, m);
+      break;
+    case ArgKind::DateTimeOut:
+    case ArgKind::GuidOut:
+      write_record(slot, v, m);
       break;
     case ArgKind::Bool:
       put<bool>(slot.ptr, v, m);

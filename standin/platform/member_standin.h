@@ -30,6 +30,8 @@ namespace standin::member {
 
 // The C types of the delegate signatures, spelled as tools/model.py spells them.
 namespace ctypes {
+using zorvik::ClrDateTimePair;
+using zorvik::ClrGuid;
 using zorvik::PyBytesArg;
 using zorvik::PyCollectionArg;
 using zorvik::PyObjectOutArg;
@@ -116,7 +118,10 @@ enum class ArgKind : uint8_t {
   Bytes,   // PyBytesArg*
   Handle,  // void*
   Color,   // const ShlColorObject* (its 24 bytes)
+  Guid,    // const ClrGuid* (its 16 bytes)
   // Pointers that out records and slots write through (`ptr`):
+  DateTimeOut,    // ClrDateTimePair*: from an int (the ticks word, no offset) or 16 bytes (both words)
+  GuidOut,        // ClrGuid*: from 16 bytes
   ColorOut,       // ShlColorObject*: from an int (the 32-bit ARGB word alone) or up to 24 bytes
   ObjectOut,      // PyObjectOutArg*
   CollectionOut,  // PyCollectionArg*
@@ -168,6 +173,9 @@ ArgSlot slot_of(T arg) {
     else if constexpr (std::is_same_v<std::remove_cv_t<P>, VariantArg>) s.kind = ArgKind::Record;
     else if constexpr (std::is_same_v<std::remove_cv_t<P>, PyBytesArg>) s.kind = ArgKind::Bytes;
     else if constexpr (std::is_same_v<U, void*>) s.kind = ArgKind::Handle;
+    else if constexpr (std::is_same_v<U, const ClrGuid*>) s.kind = ArgKind::Guid;
+    else if constexpr (std::is_same_v<U, ClrDateTimePair*>) s.kind = ArgKind::DateTimeOut;
+    else if constexpr (std::is_same_v<U, ClrGuid*>) s.kind = ArgKind::GuidOut;
     else if constexpr (std::is_same_v<U, const ShlColorObject*>) s.kind = ArgKind::Color;
     else if constexpr (std::is_same_v<U, ShlColorObject*>) s.kind = ArgKind::ColorOut;
     else if constexpr (std::is_same_v<U, PyObjectOutArg*>) s.kind = ArgKind::ObjectOut;

@@ -74,6 +74,8 @@ STANDIN_CONTROL_API void standin_clear_fail_index(const char* type);
 //                                                      null and str, bool (True/False), int and
 //                                                      float as above; any other Python value py
 //   nullable values                                    the value, or null when it has none
+//   dates and GUIDs                                    the ticks word as an integer; the GUID's
+//                                                      bytes as a byte array, bytes[16]:...
 STANDIN_CONTROL_API void standin_arg_log(standin_text_sink sink, void* ctx);
 STANDIN_CONTROL_API void standin_clear_arg_log(void);
 
@@ -91,7 +93,10 @@ STANDIN_CONTROL_API void standin_clear_arg_log(void);
 //     `items`, handles or null for a null element, copied flat when the script is set), or NONE,
 //     a null handle; a collection record gets `out_kind` as its kind (0 the declared type, 1 the
 //     run-time type);
-//   nullable results: NONE, no value; any other form, that value.
+//   nullable results: NONE, no value; any other form, that value ("<delegate>.flag", an INT,
+//     gives the has-value flag instead, beside whatever value);
+//   date/time and GUID out records (results and by-reference outputs): an INT, the ticks word of a
+//     date/time (offset 0), or BYTES of the record (16: the two words of a date/time, a GUID's bytes).
 // The out slots of by-reference parameters answer the script of "<delegate>.out" (same forms as
 // a result; an OBJECT handle goes into the out slot or record and the release slot after it); the
 // N-th by-reference parameter (N from 2) answers "<delegate>.out<N>" where that is scripted;
