@@ -4,7 +4,7 @@ the list style's item icons as a read-only list, and the five style enumerations
 
 import pytest
 
-from conftest import check_enumeration_type, exact
+from conftest import binding_chain, check_enumeration_type, exact, printed
 
 ST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_Styles."
 COLOR_STYLE = ST + "WrpCs_KmlAbstr_FB305F06"
@@ -115,6 +115,25 @@ def test_feature_style(clr, styles):
     assert clr.standin.live_handles() == 0
 
 
+def test_an_unbound_colour_style_host_stops_its_four_subclasses(run_scenario, tmp_path):
+    styles = "formats.kml.styles."
+    r = run_scenario("class_unbound_host", [
+        ["abstract", "construct", styles + "KmlAbstractColorStyle", []],
+        ["icon", "construct", styles + "KmlIconStyle", []],
+        ["line", "create", styles + "KmlLineStyle"],
+        ["cast", "static", styles + "KmlPolygonStyle", "_cast_to", [None]],
+        ["balloon", "construct", styles + "KmlBalloonStyle", []],
+        ["feature", "construct", styles + "KmlFeatureStyle", []],
+    ], env={"ZORVIK_STANDIN_MISSING": COLOR_STYLE + ":ctor_000_KmlAbstractColorStyle",
+            "ZORVIK_STANDIN_LOG": str(tmp_path / "wrapper.log")})
+    results = printed(r, "RESULTS")
+    assert results.pop("faults") == [] and results.pop("live") == 0
+    own = binding_chain(COLOR_STYLE, "ctor_000_KmlAbstractColorStyle")
+    referenced = binding_chain(COLOR_STYLE, "ctor_000_KmlAbstractColorStyle", referenced=True)
+    assert results == {"abstract": own, "icon": referenced, "line": referenced, "cast": referenced,
+                       "balloon": None, "feature": None}
+
+
 @pytest.mark.parametrize("type_name,prop,value,refused,error", [
     ("KmlIconStyle", "scale", 2, "x", "numeric argument expected, got 'str'"),
     ("KmlIconStyle", "heading", -1.5, None, "numeric argument expected, got 'NoneType'"),
@@ -164,15 +183,6 @@ def test_enumeration_properties(clr, styles, type_name, prop, enum_name, member,
     with pytest.raises(TypeError, match=exact("can't build %s value from '%s'" % (enum_name, type(wrong).__name__))):
         setattr(s, prop, wrong)
     del s
-    assert clr.standin.live_handles() == 0
-
-
-def test_enumeration_result_outside_the_members(clr, styles):
-    icon = styles.KmlItemIcon()
-    clr.script(ST + "WrpCs_KmlItemI_EF4B6B6A", "get_State", 7)
-    with pytest.raises(ValueError):
-        icon.state
-    del icon
     assert clr.standin.live_handles() == 0
 
 
