@@ -120,6 +120,14 @@ def base_of(m, t, refs=None):
     return "", "&" + base.type_object
 
 
+def tp_new_of(t, refs):
+    """The tp_new of a type spec: a stream class's also initialises the stream fields."""
+    if t.base == model_mod.STREAM_BASE:
+        refs.add("core/families/stream_family.h")
+        return "fn_gated_stream_tp_new"
+    return "fn_gated_tp_new"
+
+
 def state_chain(m, t, refs, template):
     """The validity queries of the aggregate host state: the own host, then the chain's links (the
     headers that declare them go to `refs`)."""
@@ -141,6 +149,7 @@ def emit_type_source(m, ns, t):
     includes = SOURCE_INCLUDES + [U.ns_header(ns.name)]
     refs = set()
     size, pointer = base_of(m, t, refs)
+    tp_new = tp_new_of(t, refs)
     chain = state_chain(m, t, refs, SOURCE)
     includes += sorted(refs)
     basicsize = U.fill(SOURCE, "basicsize") if size else ""
@@ -150,7 +159,7 @@ def emit_type_source(m, ns, t):
         descriptor=t.descriptor, interop=U.cstr(t.interop_type),
         names=", ".join(U.cstr(n) for n in t.binding_order()), name=U.cstr(t.name), methods=t.method_table,
         slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots", tp_name=U.cstr(t.tp_name),
-        basicsize=basicsize, base=base, chain=chain,
+        basicsize=basicsize, base=base, chain=chain, tp_new=tp_new,
         get_type="kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod",
         arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), **names), **names)
 
@@ -642,6 +651,7 @@ class ClassSource:
         self.static_fields()
         indexer = self.indexer()
         size, base = base_of(m, t, self.refs)
+        tp_new = tp_new_of(t, self.refs)
         iteration = ""
         if t.iterable:
             self.refs.add(GENERIC)
@@ -675,7 +685,7 @@ class ClassSource:
             basicsize=self.fill("spec_basicsize") if size else "",
             slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots",
             indexer=indexer, iteration=iteration, methods=t.method_table, getset=getset,
-            base=self.fill("spec_base", base=base) if base else "", init=init, tp_new=t.tp_new,
+            base=self.fill("spec_base", base=base) if base else "", init=init, tp_new=tp_new,
             converters="\n\n".join(converters), extra_init=extra)
 
 

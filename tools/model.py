@@ -665,10 +665,11 @@ class WrappedType:
     # ---- the aggregate host state ----
 
     def required_links(self):
-        """The links the state chain must hold, in the rule's order, each once: the wrapped base,
-        the declaring types of inherited overloads (in method order), the three hosts of a
-        read-only list (IRoList, IRoCol, Iterable), the host of __iter__, interop:idisposable for a
-        type marked _IDisposableWrapper (a context manager), for an interface the declaring
+        """The links the state chain must hold, in the rule's order, each once: the wrapped base
+        (interop:stream for a stream class), the declaring types of inherited overloads (in method
+        order), the three hosts of a read-only list (IRoList, IRoCol, Iterable), the host of
+        __iter__, interop:idisposable for a type marked _IDisposableWrapper (a context manager that
+        is no stream class), for an interface the declaring
         interfaces of the members it carries in the order of its list, and the type whose indexer
         slots it reuses. The same rule for minimal and full entries."""
         m = self.model
@@ -680,6 +681,8 @@ class WrappedType:
 
         if self.base is not None and self.base in m.wrapped:
             add(self.base)
+        if self.base == STREAM_BASE:
+            add(STREAM_LINK)
         for mt in self.methods:
             for decl, _ in mt.inherited:
                 if decl != self.full_name:
@@ -689,7 +692,8 @@ class WrappedType:
                 add("%s:%s" % (kind, self.read_only_list))
         if self.iterable:
             add("Iterable:" + self.iterable)
-        if self.disposable or DISPOSABLE_MARK in self.additional + self.implicit:
+        # A stream class is disposed through the stream host (its __exit__ is the stream's).
+        if (self.disposable or DISPOSABLE_MARK in self.additional + self.implicit) and self.base != STREAM_BASE:
             add(DISPOSABLE_LINK)
         if self.kind == "interface" and not self.minimal:
             methods, props = self.table_members()
@@ -837,6 +841,7 @@ class WrappedType:
 READ_ONLY_LIST_HOSTS = ("IRoList", "IRoCol", "Iterable")
 DISPOSABLE_MARK = "_IDisposableWrapper"
 DISPOSABLE_LINK = "interop:idisposable"
+STREAM_LINK = "interop:stream"  # the stream host, in the state chain of every stream class
 
 # The slot functions of an own indexer: the reading pair, and the assigning pair of each kind.
 INDEXER_SLOTS = {"reads": [("sq_item", "sq_item"), ("mp_subscript", "mp_subscript_infinite")],

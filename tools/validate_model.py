@@ -640,6 +640,7 @@ def check_wrapper(c, m, t, where):
             c.check(t.full_name not in {a.full_name for a in ancestors(m, t)}, "%s: its bases form a cycle" % where)
     elif t.base == model_mod.STREAM_BASE:
         c.check(t.kind == "class", "%s: a %s based on %s" % (where, t.kind, t.base))
+        c.check(not t.disposable, "%s: a stream class takes __enter__ and __exit__ from %s" % (where, t.base))
     if t.kind == "static_class":
         c.check(not t.converters, "%s: a static class has no converters" % where)
         for key in ("constructors", "properties", "indexer", "iterable", "disposable", "base"):

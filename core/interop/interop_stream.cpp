@@ -379,7 +379,7 @@ PyObject* wrpPye_bltp_stream_iter(PyObject* self) {
 }
 
 PyObject* wrpPye_bltp_stream_iternext(PyObject* self) {
-  if (fn_clr_self_handle(self) == nullptr) return nullptr;
+  if (is_unusable(self)) return nullptr;
   PyRef line = PyRef::steal(read_growing(self, -1, true));
   if (line && PyBytes_GET_SIZE(line.get()) == 0) return nullptr;
   return line.release();
