@@ -4,7 +4,12 @@ the deletion error a namespace states for its properties. Each runs through a mo
 members use the form, against scripted stand-in answers."""
 
 import datetime
+import json
+import os
+import shutil
 import struct
+import subprocess
+import sys
 import uuid
 
 import pytest
@@ -154,6 +159,81 @@ def test_reader_groups_and_context_manager(clr, im):
         im.ImageMetadataReader()
 
 
+# ---- GUIDs ----
+
+ROW_READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_GdbTable.WrpCs_GdbTable_770E650B"
+
+
+@pytest.fixture
+def gdb(clr):
+    gdb = clr.gis.common.formats.gdbtable
+    if not (hasattr(gdb.GdbTableRowReader, "read_guid") and hasattr(gdb.GdbTableRowWriter, "write_guid")):
+        pytest.skip("the table row reader and writer have no GUID members in the model")
+    return gdb
+
+
+def test_guid_argument_is_its_bytes_le_record(clr, gdb):
+    writer = clr.tt.gn_wrap(gdb.GdbTableRowWriter, clr.new("Zorvik.Gis.Common.Formats.GdbTable.GdbTableRowWriter"))
+    value = uuid.UUID("00112233-4455-6677-8899-aabbccddeeff")
+    writer.write_guid(value)
+    writer.write_global_id(guid=value)
+    logged = "Zorvik.Gis.Common.Formats.GdbTable.GdbTableRowWriter, bytes[16]:33221100554477668899aabbccddeeff"
+    assert clr.args("call_000_WriteGuid") == [logged] and clr.args("call_000_WriteGlobalId") == [logged]
+    for wrong in ("00112233-4455-6677-8899-aabbccddeeff", None, value.bytes_le):
+        with pytest.raises(TypeError, match=exact("can't build Guid from '%s'" % type(wrong).__name__)):
+            writer.write_guid(wrong)
+    assert len(clr.calls("call_000_WriteGuid")) == 1
+
+
+def test_guid_result_is_the_record_dotnet_fills(clr, gdb):
+    reader = clr.tt.gn_wrap(gdb.GdbTableRowReader, clr.new("Zorvik.Gis.Common.Formats.GdbTable.GdbTableRowReader"))
+    value = uuid.uuid4()
+    clr.script(ROW_READER, "call_000_ReadGuid", value.bytes_le)
+    assert reader.read_guid() == value
+    assert reader.read_global_id() == uuid.UUID(int=0)  # the record is zero before the call
+    clr.script(ROW_READER, "call_000_ReadGuid", value.bytes_le, throw_after=LATE)
+    with pytest.raises(RuntimeError, match=LATE_MESSAGE):
+        reader.read_guid()
+
+
+# ---- nullable value types ----
+
+SVG = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting.WrpCs_SvgOptio_F52D2301"
+
+
+def test_nullable_value_type_property_set_and_read(clr):
+    options = clr.gis.painting.SvgOptions()
+    assert options.view_box is None
+    box = clr.gis.common.Rectangle(1.0, 2.0, 3.0, 4.0)
+    options.view_box = box
+    got = options.view_box
+    assert type(got) is clr.gis.common.Rectangle and got is not box
+    options.view_box = None
+    assert options.view_box is None
+    with pytest.raises(TypeError, match=exact("can't build Rectangle value from 'int'")):
+        options.view_box = 5
+    with pytest.raises(ValueError, match=exact("elements removing not supported")):
+        del options.view_box
+    assert clr.args("set_ViewBox") == ["Zorvik.Gis.Painting.SvgOptions, 1:Zorvik.Gis.Common.Rectangle",
+                                       "Zorvik.Gis.Painting.SvgOptions, null"]
+    del got, box
+    assert clr.standin.live_handles() == 1  # the options
+
+
+@pytest.mark.parametrize("flag, throw", [(0, None), (0, LATE), (1, LATE)])
+def test_nullable_value_type_handle_not_wrapped_is_released(clr, flag, throw):
+    """A handle .NET returns beside has-value 0, or with an error, is released, not leaked."""
+    options = clr.gis.painting.SvgOptions()
+    clr.script(SVG, "get_ViewBox", object_type="Zorvik.Gis.Common.Rectangle", struct=True, throw_after=throw)
+    clr.script(SVG, "get_ViewBox.flag", flag)
+    if throw:
+        with pytest.raises(RuntimeError, match=LATE_MESSAGE):
+            options.view_box
+    else:
+        assert options.view_box is None
+    assert clr.calls("get_ViewBox") and clr.standin.live_handles() == 1
+
+
 # ---- property deletion ----
 
 def test_deletion_error_is_the_namespace_datum(clr):
@@ -166,3 +246,33 @@ def test_deletion_error_is_the_namespace_datum(clr):
     with pytest.raises(ValueError, match=exact("elements removing not supported")):
         del actions.exclude
     assert clr.calls("set_Exclude") == []
+
+
+# ---- the converters an element of generic types needs ----
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+@pytest.mark.parametrize("file, name, converters, missing", [
+    ("common.formats.gdbtable.json", "GdbTableRowReader", ["arg"],
+     "element 770E650B: Zorvik.Gis.Common.Formats.GdbTable.GdbTableRowReader, an element of generic types, "
+     "lacks its result converter"),  # its enumerator
+    ("common.formats.xml.json", "XmlName", ["result"],
+     "element 7781FAA9: Zorvik.Gis.Common.Formats.Xml.XmlName, an element of generic types, "
+     "lacks its arg converter"),  # its Python-held arguments
+])
+def test_validator_asks_the_element_converters_its_generic_code_calls(tmp_path, file, name, converters, missing):
+    model = tmp_path / "model"
+    shutil.copytree(os.path.join(ROOT, "model"), model)
+    data = json.loads((model / file).read_text())
+    entry = next(t for t in data["types"] if t["name"] == name)
+    if entry.get("minimal"):
+        pytest.skip("%s is not modelled in full" % name)
+    run = [sys.executable, os.path.join(ROOT, "tools", "validate_model.py"), "--model", str(model)]
+    entry["converters"] = ["arg", "result"]
+    (model / file).write_text(json.dumps(data))
+    assert subprocess.run(run, capture_output=True, text=True).returncode == 0
+    entry["converters"] = converters
+    (model / file).write_text(json.dumps(data))
+    r = subprocess.run(run, capture_output=True, text=True)
+    assert r.returncode == 1 and missing in r.stderr, r.stderr
