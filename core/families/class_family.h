@@ -611,7 +611,8 @@ struct PyWrpRNullable {
 };
 
 // Nullable<T> of a value type: the handle of the boxed value, and the has-value flag through an
-// appended out pointer. A handle that is not wrapped (no value, or an error pending) is released.
+// appended out pointer. A handle that is not wrapped (no value, or an error pending) is released
+// as its type releases it.
 template <PyObject* (*Conv)(void*)>
 struct PyWrpRNullableHandle {
   using Ret = void*;
@@ -621,7 +622,7 @@ struct PyWrpRNullableHandle {
     int32_t has_value = 0;
     void* handle = invoke(&has_value);
     if (PyErr_Occurred() || has_value == 0) {
-      if (handle != nullptr) PyTrPinHandle_Release(handle);
+      if (handle != nullptr) fn_discard_result(handle, Conv);
       if (PyErr_Occurred()) return nullptr;
       Py_RETURN_NONE;
     }

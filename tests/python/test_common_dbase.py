@@ -208,15 +208,20 @@ def test_options_and_exception(clr, db):
 
 
 def test_dates(clr, db):
-    if not hasattr(db.DBase, "read_date"):
-        pytest.skip("the date members need the date/time delegate form")
+    # .NET ticks: 100 ns since 0001-01-01, the kind in bits 62-63 (UTC 1)
     d = opened(clr, db)
+    y2k = 630822816000000000
     clr.standin.clear_arg_log()
-    d.write_date(0, 1, datetime.datetime(2001, 2, 3, 4, 5, 6))
-    d.write_date(0, 1, datetime.date(2001, 2, 3))
-    logged = clr.args("call_000_WriteDate")
-    assert len(logged) == 2 and all(e.startswith(NS + "DBase, 0, 1, ") for e in logged)
+    d.write_date(0, 1, datetime.datetime(2000, 1, 1))
+    d.write_date(0, 1, datetime.datetime(2000, 1, 1, tzinfo=datetime.timezone.utc))
+    d.write_date(record_index=0, field_index=1, value=datetime.date(2000, 1, 1))
+    assert clr.args("call_000_WriteDate") == [NS + "DBase, 0, 1, %d" % t for t in (y2k, y2k | 1 << 62, y2k)]
     with pytest.raises(TypeError, match=exact("can't build DateTime from 'str'")):
-        d.write_date(0, 1, "2001-02-03")
-    got = d.read_date(0, 1, True)
-    assert isinstance(got, datetime.datetime)
+        d.write_date(0, 1, "2000-01-01")
+    clr.script(DBASE, "call_000_ReadDate", y2k + 10)
+    assert d.read_date(0, 1, True) == datetime.datetime(2000, 1, 1, 0, 0, 0, 1)
+    clr.script(DBASE, "call_000_ReadDate", y2k | 1 << 62)
+    assert d.read_date(0, 1, False) == datetime.datetime(2000, 1, 1, tzinfo=datetime.timezone.utc)
+    clr.script(DBASE, "call_000_ReadDate", throw_after=("System.FormatException", "bad date"))
+    with pytest.raises(RuntimeError, match=exact("Proxy error(System.FormatException): bad date")):
+        d.read_date(0, 1, False)

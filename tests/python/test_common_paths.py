@@ -4,7 +4,10 @@ results typed as declared, directory listings, stream results, the by-reference 
 create_or_open, the stream that a SingleStreamPath is built on, and GlobOptions' character and
 flag properties."""
 
+import gc
 import io
+import sys
+import weakref
 
 import pytest
 
@@ -182,6 +185,29 @@ def test_single_stream_path_hands_python_streams_over(clr, m):
     for value, name in (("a.bin", "str"), (b"x", "bytes")):
         with pytest.raises(TypeError, match=exact("can't build Stream from '%s'" % name)):
             m.SingleStreamPath(value)
+
+
+def test_single_stream_path_keeps_its_python_stream(clr, m, access):
+    # .NET keeps the stream the path is made from and hands that very object back from open
+    try:
+        clr.script(SINGLE, "ctor_000_SingleStreamPath", keep="Stream")
+    except TypeError:
+        pytest.skip("the stand-in does not model kept Python objects")
+    clr.script(SINGLE, "call_000_Open", kept="Stream")
+    stream = io.BytesIO(b"payload")
+    alone = sys.getrefcount(stream)
+    p = m.SingleStreamPath(stream)
+    assert sys.getrefcount(stream) == alone + 1
+    gone = weakref.ref(stream)
+    del stream
+    got = p.open(access.Read)
+    assert got is gone() and got.read() == b"payload"
+    assert sys.getrefcount(got) == alone + 1
+    del got
+    assert gone() is not None   # still .NET's
+    del p
+    gc.collect()
+    assert gone() is None
 
 
 # ---- GlobOptions ----
