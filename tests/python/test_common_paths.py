@@ -68,10 +68,10 @@ def test_the_path_converter_takes_no_text(clr, m, value, type_name):
 
 
 def test_a_foreign_path_only_when_net_assigns_it(clr, m):
-    other = wrap(clr, m.GlobOptions, "Zorvik.Gis.AbstractPath")
-    with pytest.raises(TypeError, match=exact(NO_PATH % "zorvik.gis.common.GlobOptions")):
+    other = wrap(clr, clr.gis.AbstractPath, "Zorvik.Gis.AbstractPath")
+    with pytest.raises(TypeError, match=exact(NO_PATH % "zorvik.gis.AbstractPath")):
         m.AbstractPathInternalExtensions.create_or_open(other, [])
-    assignable = wrap(clr, m.GlobOptions, "Zorvik.Gis.AbstractPath", assignable=[C + "AbstractPathInternal"])
+    assignable = wrap(clr, clr.gis.AbstractPath, "Zorvik.Gis.AbstractPath", assignable=[C + "AbstractPathInternal"])
     clr.standin.clear_arg_log()
     m.AbstractPathInternalExtensions.create_or_open(assignable, [])
     assert clr.args("call_000_CreateOrOpen") == ["Zorvik.Gis.AbstractPath, 0"]

@@ -6,7 +6,7 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from conftest import check_enumeration_type, exact
+from conftest import binding_chain, check_enumeration_type, exact, printed
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
@@ -486,3 +486,41 @@ def test_matrix_refusals_and_setters(clr, m):
     returns(clr, "MatrixTransformation", "call_000_Clone", "MatrixTransformation")
     first, second = t.clone(), t.clone()
     assert type(first) is m.MatrixTransformation and first is not second
+
+
+# ---- hosts that cannot bind (fresh processes) -------------------------------------------------
+
+def unbound(run_scenario, tmp_path, interop, member, steps):
+    log = tmp_path / "wrapper.log"
+    r = run_scenario("class_unbound_host", steps,
+                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
+    results = printed(r, "RESULTS")
+    assert results.pop("faults") == [] and results.pop("live") == 0
+    return results
+
+
+def test_a_value_type_whose_static_field_cannot_bind(run_scenario, tmp_path):
+    r = unbound(run_scenario, tmp_path, host("Coordinate"), "getsa_MinValue", [
+        ["construct", "construct", "common.Coordinate", [1.0, 2.0]],
+        ["wrap", "wrap", "common.Coordinate", C + "Coordinate"],
+        ["cast", "static", "common.Coordinate", "_cast_to", [None]],
+        ["size", "construct", "common.Size", []],
+        ["to_coordinate", "call", "size", "equals", [{"made": "size"}]],
+    ])
+    own = binding_chain(host("Coordinate"), "getsa_MinValue")
+    assert r["construct"] == r["wrap"] == r["cast"] == own
+    assert r["size"] is None and r["to_coordinate"] == ["bool", False, None]
+
+
+def test_a_class_whose_setter_cannot_bind(run_scenario, tmp_path):
+    r = unbound(run_scenario, tmp_path, host("BoundingRectangle"), "set_YMax", [
+        ["construct", "construct", "common.BoundingRectangle", []],
+        ["arc", "construct", "common.CircularArc", []],
+        ["options", "construct", "common.GlobOptions", []],
+        ["foreign", "call", "arc", "grow_bounding_rectangle", [{"made": "options"}]],
+        ["none", "call", "arc", "grow_bounding_rectangle", [None]],
+        ["box", "construct", "common.BoundingBox", []],
+    ])
+    own = binding_chain(host("BoundingRectangle"), "set_YMax")
+    assert r["construct"] == r["foreign"] == own
+    assert r["none"] == ["NoneType", None, None] and r["box"] is None
