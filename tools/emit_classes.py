@@ -401,9 +401,11 @@ class ClassSource:
         arguments and keywords (flags 3 and 35)."""
         state = self.state if static else "nullptr"
         entries = [self.overload(mt, o) for o in overloads]
-        if not static:
-            entries += [self.inherited(mt, decl, index) for decl, index in mt.inherited]
-        if len(entries) > 1 or (not static and mt.inherited):
+        # A static group's inherited rows are static (called with a null self), an instance half's
+        # are instance rows; a mixed method's static half takes none.
+        inherited = mt.inherited if static == mt.is_static else []
+        entries += [self.inherited(mt, decl, index) for decl, index in inherited]
+        if len(entries) > 1 or inherited:
             function, flags, keywords = "fn_group<%s, %s>" % (state, rows_of(entries)), 35 if static else 3, True
         else:
             o = overloads[0]

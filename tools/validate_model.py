@@ -585,7 +585,6 @@ def check_methods(c, m, t, where):
                 check_member_type(c, m, p.type, "%s: %s" % (ow, p.keyword), True, False)
             if o.result is not None:
                 check_member_type(c, m, o.result, ow + ": result", False, True)
-        c.check(not (mt.inherited and mt.is_static), "%s: inherited shared overloads in a static group" % mw)
         lineage = [t] + ancestors(m, t)
         for decl, index in mt.inherited:
             target = m.wrapped.get(decl)
@@ -594,7 +593,10 @@ def check_methods(c, m, t, where):
             base_method = next((x for x in target.methods if x.name == mt.name), None)
             shared = base_method.shared_overload(index) if base_method is not None else None
             if c.check(shared is not None, "%s: %s has no shared overload %03d of %s" % (mw, decl, index, mt.name)):
-                c.check(not shared.static, "%s: inherited shared overload %03d of %s is static" % (mw, index, decl))
+                # A static group takes static shared overloads (called without an instance), any other
+                # group (a mixed method's instance half included) instance ones.
+                c.check(shared.static == mt.is_static, "%s: inherited shared overload %03d of %s is %s" % (
+                    mw, index, decl, "an instance overload in a static group" if mt.is_static else "static"))
         c.check(len(set(mt.inherited)) == len(mt.inherited), "%s: an inherited overload repeats" % mw)
         if mt.static_from is not None:
             c.check(mt.static_from in {a.full_name for a in ancestors(m, t)},

@@ -30,8 +30,7 @@ def test_drivers_give_their_declared_types(clr):
 
 def test_file_driver_rows(clr):
     g = clr.gis
-    clr.script(DRIVERS, "getsa_Shapefile", object_type="Zorvik.Gis.FileDriver")
-    d = g.Drivers.shapefile
+    d = clr.tt.gn_wrap(g.FileDriver, clr.new("Zorvik.Gis.FileDriver"))
     clr.script(FILE_DRIVER, "call_004_CreateLayer", object_type="Zorvik.Gis.VectorLayer")
     srs = clr.tt.gn_wrap(g.spatialreferencing.SpatialReferenceSystem, clr.new("Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"))
     layer = d.create_layer("x", srs)

@@ -182,8 +182,8 @@ def test_file_driver_group_lists_every_row_in_order(clr, method, values, message
 DERIVED_DRIVER_ROWS = [
     ("geo_json", "Zorvik.Gis.Formats.GeoJson.GeoJsonDriver", "open_layer", "s", FILE_DRIVER, 0, "VectorLayer"),
     ("gdal", "Zorvik.Gis.Formats.GDAL.GdalDriver", "create_layer", "PS", FILE_DRIVER, 5, "VectorLayer"),
-    ("geo_package", "Zorvik.Gis.Formats.GeoPackage.GeoPackageDriver", "open_dataset", "PN", FILE_DRIVER, 3,
-     "Dataset"),
+    ("geo_package", "Zorvik.Gis.Formats.GeoPackage.GeoPackageDriver", "edit_layer", "PN", FILE_DRIVER, 1,
+     "VectorLayer"),
     ("jpeg_w", "Zorvik.Gis.Formats.JpegW.JpegWDriver", "open_layer", "s", RASTER_DRIVER, 1, "raster.RasterLayer"),
     ("geo_tiff", "Zorvik.Gis.Formats.GeoTiff.GeoTiffDriver", "open_layer", "NN", RASTER_DRIVER, 0,
      "raster.RasterLayer"),
