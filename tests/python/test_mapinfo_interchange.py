@@ -212,7 +212,8 @@ def test_tokenizer_scalar_members(clr, ic):
     with pytest.raises(TypeError, match=exact("integer argument expected, got 'float'")):
         t.seek(1.0, 1)
     answers = [("read_double", "call_000_ReadDouble", 2.5, 2.5), ("read_int", "call_000_ReadInt", -2 ** 31, -2 ** 31),
-               ("read_char", "call_000_ReadChar", 0x20AC, "\u20ac"), ("read_string", "call_000_ReadString", "a b", "a b"),
+               ("read_char", "call_000_ReadChar", 0x20AC, "\u20ac"),
+               ("read_string", "call_000_ReadString", "a b", "a b"),
                ("read_keyword", "call_000_ReadKeyword", "Pline", "Pline")]
     for method, delegate, answer, expected in answers:
         clr.script(host("MifTokenizer"), delegate, answer)

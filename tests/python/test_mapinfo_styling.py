@@ -19,6 +19,7 @@ COLOR = "1:" + NS + "Color"
 
 # per type: its properties in table order with their getter delegates
 PROPERTIES = {
+    "Brush": [("pattern", "get_Pattern"), ("fore_color", "get_ForeColor"), ("back_color", "get_BackColor")],
     "Color": [("red", "get_Red"), ("green", "get_Green"), ("blue", "get_Blue")],
     "Pen": [("width", "get_Width"), ("pattern", "get_Pattern"), ("color", "get_Color")],
     "Symbol": [("shape", "get_Shape"), ("color", "get_Color"), ("size", "get_Size")],
@@ -47,7 +48,8 @@ def host_calls(clr, name):
 
 def explicit(m, name):
     """Arguments of overload 000 of each constructor and what the stand-in logs for them."""
-    return {"Color": ([255, 0, 128], "255, 0, 128"),
+    return {"Brush": ([-1, m.Color(), m.Color()], "-1, %s, %s" % (COLOR, COLOR)),
+            "Color": ([255, 0, 128], "255, 0, 128"),
             "Pen": ([3, -2, m.Color(1, 2, 3)], "3, -2, " + COLOR),
             "Symbol": ([7, m.Color(1, 2, 3), 2 ** 31 - 1], "7, %s, 2147483647" % COLOR)}[name]
 
@@ -74,8 +76,8 @@ def test_module_holds_the_four_value_types(clr, m):
 def test_constructors_take_the_explicit_then_the_default_overload(clr, m, name):
     t = getattr(m, name)
     args, logged = explicit(m, name)
-    keywords = {"Color": ["r", "g", "b"], "Pen": ["width", "pattern", "color"],
-                "Symbol": ["shape", "color", "size"]}[name]
+    keywords = {"Brush": ["pattern", "fore_color", "back_color"], "Color": ["r", "g", "b"],
+                "Pen": ["width", "pattern", "color"], "Symbol": ["shape", "color", "size"]}[name]
     clear(clr)
     made = [t(*args), t(**dict(zip(keywords, args))), t()]
     for v in made:
@@ -87,6 +89,10 @@ def test_constructors_take_the_explicit_then_the_default_overload(clr, m, name):
 
 
 @pytest.mark.parametrize("name, args, first", [
+    ("Brush", [1, "c", None], "can't build Color value from 'str'"),
+    ("Brush", [1, None, None], "can't build Color value from 'NoneType'"),
+    ("Brush", [1, (0, 0, 0), None], "can't build Color value from 'tuple'"),
+    ("Brush", [1], "function missing required argument 'fore_color' (pos 2)"),
     ("Color", [256, 0, 0], "value '256' is out of the UINT8 range"),
     ("Color", [0, 0, 1.0], "integer argument expected, got 'float'"),
     ("Color", [0, 0], "function missing required argument 'b' (pos 3)"),
@@ -183,3 +189,38 @@ def test_colour_properties_are_typed_by_declaration(clr, m, name):
         v.color
     del first, second
     gc.collect()
+
+
+def test_brush_background_colour_is_optional(clr, m):
+    black = m.Color(0, 0, 0)
+    clear(clr)
+    m.Brush(2, black, None)
+    m.Brush(pattern=2, back_color=black, fore_color=black)
+    assert clr.args("ctor_000_Brush") == ["2, %s, null" % COLOR, "2, %s, %s" % (COLOR, COLOR)]
+    with pytest.raises(TypeError) as e:
+        m.Brush(2, black, 5)
+    assert e.value.args[0][0] == "can't build Color value from 'int'"
+    with pytest.raises(TypeError) as e:
+        m.Brush(2, black)
+    assert e.value.args == (["function missing required argument 'back_color' (pos 3)",
+                             "function takes at most 0 arguments (2 given)"],)
+    assert len(clr.calls("ctor_000_Brush")) == 2
+
+
+def test_brush_background_colour_reads_as_colour_or_none(clr, m):
+    b = m.Brush()
+    clr.script(host("Brush"), "get_BackColor", None)
+    assert b.back_color is None
+    clr.script(host("Brush"), "get_BackColor", object_type=NS + "Color.Derived", struct=True)
+    first, second = b.back_color, b.back_color
+    assert type(first) is m.Color and first is not second
+    assert clr.standin.object_info(clr.tt.handle(first))["type_name"] == NS + "Color.Derived"
+    del first, second
+    # a value .NET hands back with an error is released, not wrapped
+    clr.script(host("Brush"), "get_BackColor", object_type=NS + "Color", struct=True, throw_after=BOOM)
+    with pytest.raises(RuntimeError, match="boom"):
+        b.back_color
+    gc.collect()
+    assert clr.standin.live_handles() == 1  # the brush alone
+    with pytest.raises(AttributeError):
+        b.back_color = None

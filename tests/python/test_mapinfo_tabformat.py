@@ -60,7 +60,8 @@ def test_package_contents_marks_and_tables(clr, tf):
         assert own.get("_additional_interfaces") == mark and own.get("_implicit_interfaces") == mark
         with pytest.raises(TypeError, match=exact("type has no available constructor")):
             t()
-    table = lambda t: [k for k, v in vars(t).items() if callable(v) and (not k.startswith("__") or k in ("__enter__", "__exit__"))]
+    table = lambda t: [k for k, v in vars(t).items()
+                       if callable(v) and (not k.startswith("__") or k in ("__enter__", "__exit__"))]
     assert table(tf.DatReader) == ["index", "count", "copy", "contains", "__enter__", "__exit__", "open_native",
                                    "open_dbf"] + CASTS
     assert table(tf.TabFileData) == ["read"] + CASTS
