@@ -108,39 +108,55 @@ def test_open_lists_five_messages_own_first_and_takes_keywords(clr, gp):
     assert vars(gp.GeoPackageDataset)["open"] is not vars(g.Dataset)["open"]
 
 
-def test_open_checks_its_own_state_before_any_row(clr):
-    """In a process whose GeoPackageDataset host lacks a delegate, the static group raises the
-    binding TypeError before trying a row, also one of Dataset's rows, which stay usable there."""
-    code = """if True:
-        import json, _zorvik_standin as S, zorvik.gis as g, zorvik.gis.formats.geopackage as gp
-        import zorvik.gis._testtypes as tt
-        out = {}
-        def chain(f):
-            try:
-                f()
-            except Exception as e:
-                items = []
-                while e is not None:
-                    items.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
-                    e = e.__cause__
-                return items
-        d = tt.gn_wrap(g.FileDriver, S.new_object("Zorvik.Gis.FileDriver"))
-        S.clear_log()
-        out["open"] = chain(lambda: gp.GeoPackageDataset.open("x", d))
-        out["create"] = chain(lambda: gp.GeoPackageDataset.create_geo_package("x", None))
-        out["calls"] = [c for c in S.call_log() if ".call_" in c]
-        out["base"] = g.Dataset.open("x", d)
-        del d
-        out["live"] = S.live_handles()
-        print("OUT=" + json.dumps(out))
-    """
-    member = "call_000_CreateTileLayer"
+PRELUDE = """if True:
+    import json, _zorvik_standin as S, zorvik.gis as g, zorvik.gis._testtypes as tt
+    out = {}
+    def chain(f):
+        try:
+            f()
+        except Exception as e:
+            items = []
+            while e is not None:
+                items.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
+                e = e.__cause__
+            return items
+"""
+
+
+def fresh(missing, body):
+    """What `body` (code after PRELUDE, filling the dict `out`) found in a fresh process whose
+    stand-in lacks the delegates `missing` ([(interop type, member)]); it must end with no live
+    handles and no ledger faults."""
+    code = PRELUDE + "".join("    " + line + "\n" for line in body.strip().splitlines()) + \
+        '    out["live"] = S.live_handles()\n    out["faults"] = S.faults()\n    print("OUT=" + json.dumps(out))\n'
     r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
-                       env=child_env({"ZORVIK_STANDIN_MISSING": "%s:%s" % (GP_DATASET, member)}))
+                       env=child_env({"ZORVIK_STANDIN_MISSING": ";".join("%s:%s" % m for m in missing)}))
     assert r.returncode == 0, r.stdout + r.stderr
     out = json.loads([l for l in r.stdout.splitlines() if l.startswith("OUT=")][-1][4:])
-    want = [[t, m, c] for t, m, c in binding_chain(GP_DATASET, member)]
-    assert out == {"open": want, "create": want, "calls": [], "base": None, "live": 0}
+    assert (out.pop("live"), out.pop("faults")) == (0, [])
+    return out
+
+
+def chain_of(interop, member, referenced=False):
+    return [list(x) for x in binding_chain(interop, member, referenced=referenced)]
+
+
+def test_open_checks_its_own_state_before_any_row():
+    """In a process whose GeoPackageDataset host lacks a delegate, the static group raises the
+    binding TypeError before trying a row, also one of Dataset's rows, which stay usable there."""
+    member = "call_000_CreateTileLayer"
+    out = fresh([(GP_DATASET, member)], """
+import zorvik.gis.formats.geopackage as gp
+d = tt.gn_wrap(g.FileDriver, S.new_object("Zorvik.Gis.FileDriver"))
+S.clear_log()
+out["open"] = chain(lambda: gp.GeoPackageDataset.open("x", d))
+out["create"] = chain(lambda: gp.GeoPackageDataset.create_geo_package("x", None))
+out["calls"] = [c for c in S.call_log() if ".call_" in c]
+out["base"] = g.Dataset.open("x", d)
+del d
+""")
+    want = chain_of(GP_DATASET, member)
+    assert out == {"open": want, "create": want, "calls": [], "base": None}
 
 
 DATASET_ROWS = [

@@ -9,6 +9,7 @@ import importlib
 import pytest
 
 from conftest import exact
+from test_formats_datasets import chain_of, fresh
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 FILE_DRIVER = NS + "WrpCs_FileDriv_5BD10E08"
@@ -578,3 +579,27 @@ def test_topojson_transform_and_filegdb_grid(clr):
     with pytest.raises(TypeError):
         fg.FileGdbCoordinatePrecisionGrid.create_from_rectangle(point)
     del tr, grid, made, point
+
+
+def test_driver_and_options_states_consult_their_base_after_their_own_host():
+    """FileDriver and DriverOptions lacking a delegate: every driver and options type refuses with
+    the chained TypeError (a registry driver's handle released), the transform and the tile
+    options, whose states ask their own hosts alone, stay usable; a driver lacking its own
+    delegate names it unchained."""
+    file_driver, options = (FILE_DRIVER, "call_000_EditLayer"), (NS + "WrpCs_DriverOp_1DB1EEFC", "set_ZPrecisionModel")
+    own = (TOPOJSON.host, "get_CanOpenLayers")
+    out = fresh([file_driver, options, own], """
+import zorvik.gis.formats.csv as csv, zorvik.gis.formats.topojson as tj, zorvik.gis.formats.geopackage as gp
+S.script(%r, "getsa_GeoJson", object_type="Zorvik.Gis.Formats.GeoJson.GeoJsonDriver")
+S.script(%r, "getsa_TopoJson", object_type="Zorvik.Gis.Formats.TopoJson.TopoJsonDriver")
+out["registry"] = chain(lambda: g.Drivers.geo_json)
+out["own"] = chain(lambda: g.Drivers.topo_json)
+out["csv"] = chain(csv.CsvDriver)
+out["options"] = chain(tj.TopoJsonOptions)
+out["converter"] = chain(lambda: tj.TopoJsonOptions._cast_to(None))
+out["usable"] = [type(tj.TopoJsonTransform(1, 2, 3, 4)).__name__, type(gp.GeoPackageTileOptions()).__name__]
+""" % (DRIVERS, DRIVERS))
+    assert out == {"registry": chain_of(*file_driver, referenced=True), "own": chain_of(*own),
+                   "csv": chain_of(*file_driver, referenced=True), "options": chain_of(*options, referenced=True),
+                   "converter": chain_of(*options, referenced=True),
+                   "usable": ["TopoJsonTransform", "GeoPackageTileOptions"]}
