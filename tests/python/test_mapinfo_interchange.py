@@ -230,6 +230,8 @@ def test_tokenizer_scalar_members(clr, ic):
     assert clr.args("set_Encoding") == [me + ', "cp1252"', me + ", null"]
     with pytest.raises(TypeError, match=exact("can't build String from 'int'")):
         t.encoding = 1
+    with pytest.raises(ValueError, match=exact("elements removing not supported")):
+        del t.encoding
     with pytest.raises(AttributeError):
         t.position = 1
 

@@ -167,7 +167,7 @@ def check_integer_setter(clr, obj, prop, net, width):
         with pytest.raises(error, match=None if message is None else exact(message)):
             setattr(obj, prop, value)
     assert len(clr.calls("set_" + net)) == len(accepted)  # a refused value never reaches .NET
-    with pytest.raises(Exception):
+    with pytest.raises(ValueError, match=exact("elements removing not supported")):
         delattr(obj, prop)
     assert len(clr.calls("set_" + net)) == len(accepted)
 
