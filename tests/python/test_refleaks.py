@@ -949,3 +949,78 @@ def test_generic_casts(env):
            lambda: seq._cast_from(seq), lambda: _swallow(t._reinterpret_obj, seq)]
     for op in ops:
         assert_no_leak(op, watch=(seq, c, t, type(c)))
+
+
+# ---- member forms: dates, nullable value types ---------------------------------------------------
+
+IM_READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageMet_982635A1"
+IM_DATA = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageDat_F86BD8BA"
+SVG_OPTIONS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting.WrpCs_SvgOptio_F52D2301"
+UTC_2000 = 630822816000000000 | 1 << 62
+LATE = ("System.InvalidOperationException", "late")
+
+
+def _date_cases(clr):
+    im = clr.gis.imagemetadata
+    reader = clr.tt.gn_wrap(im.ImageMetadataReader, clr.new("Zorvik.Gis.ImageMetadata.ImageMetadataReader"))
+    data = clr.tt.gn_wrap(im.ImageData, clr.new("Zorvik.Gis.ImageMetadata.ImageData"))
+    clr.script(IM_READER, "call_000_TryGetModifyDate.out", UTC_2000)
+    clr.script(IM_DATA, "get_ModifyDate", UTC_2000)
+    aware = datetime.datetime(2000, 1, 1, 1, tzinfo=datetime.timezone(datetime.timedelta(hours=1)))
+    return {
+        "date argument": lambda: reader.set_modify_date(aware),
+        "date argument refused": failing(TypeError, reader.set_modify_date, "2000"),
+        "date property": lambda: data.modify_date,
+        "date holder": lambda: reader.try_get_modify_date([aware, 5]),
+        "date holder refused": failing(TypeError, reader.try_get_modify_date, ["2000"]),
+    }
+
+
+def _date_failures(clr):
+    im = clr.gis.imagemetadata
+    reader = clr.tt.gn_wrap(im.ImageMetadataReader, clr.new("Zorvik.Gis.ImageMetadata.ImageMetadataReader"))
+    data = clr.tt.gn_wrap(im.ImageData, clr.new("Zorvik.Gis.ImageMetadata.ImageData"))
+    clr.script(IM_READER, "call_000_TryGetModifyDate", True, throw_after=LATE)
+    clr.script(IM_READER, "call_000_TryGetModifyDate.out", UTC_2000)
+    clr.script(IM_DATA, "get_ModifyDate", UTC_2000, throw_after=LATE)
+    return {
+        "date holder failing": failing(RuntimeError, reader.try_get_modify_date, []),
+        "date property failing": failing(RuntimeError, getattr, data, "modify_date"),
+    }
+
+
+def _nullable_cases(clr):
+    options = clr.gis.painting.SvgOptions()
+    box = clr.gis.common.Rectangle(1.0, 2.0, 3.0, 4.0)
+    return {
+        "nullable set": lambda: setattr(options, "view_box", box),
+        "nullable set None": lambda: setattr(options, "view_box", None),
+        "nullable set refused": failing(TypeError, setattr, options, "view_box", 5),
+        "nullable read": lambda: options.view_box,
+    }
+
+
+def _nullable_unwrapped(clr):
+    options = clr.gis.painting.SvgOptions()
+    clr.script(SVG_OPTIONS, "get_ViewBox", object_type="Zorvik.Gis.Common.Rectangle", struct=True)
+    clr.script(SVG_OPTIONS, "get_ViewBox.flag", 0)
+    return {"nullable handle without a value": lambda: options.view_box}
+
+
+def _nullable_failing(clr):
+    options = clr.gis.painting.SvgOptions()
+    clr.script(SVG_OPTIONS, "get_ViewBox", object_type="Zorvik.Gis.Common.Rectangle", struct=True, throw_after=LATE)
+    return {"nullable read failing": failing(RuntimeError, getattr, options, "view_box")}
+
+
+MEMBER_FORM_SETS = [_date_cases, _date_failures, _nullable_cases, _nullable_unwrapped, _nullable_failing]
+
+
+@pytest.mark.parametrize("make", MEMBER_FORM_SETS, ids=lambda f: f.__name__.strip("_"))
+def test_member_forms(env, make):
+    for name, op in make(env).items():
+        try:
+            assert_no_leak(op)
+        except AssertionError as e:
+            raise AssertionError("%s: %s" % (name, e)) from None
+    gc.collect()
