@@ -4,7 +4,10 @@ array properties, results typed by declaration), and the table file, index file,
 row writer (static overload groups, by-reference outputs, iteration, context managers, the value
 categories of the reader and the writer)."""
 
+import datetime
 import pathlib
+import struct
+import uuid
 
 import pytest
 
@@ -32,6 +35,10 @@ ENUMS = {
     "GdbTableVersion": [("VERSION9", 0), ("VERSION10", 1)],
 }
 NO_CONSTRUCTOR = "type has no available constructor"
+GUID = uuid.UUID("00112233-4455-6677-8899-aabbccddeeff")
+UTC, LOCAL = 1 << 62, 2 << 62
+HOUR = 36000000000  # ticks
+Y2000 = 630822816000000000  # 2000-01-01 00:00 in ticks
 BOOM = ("System.InvalidOperationException", "boom")
 BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 
@@ -397,6 +404,28 @@ def test_reader_values(clr, g, method, answer, expected):
     assert got == expected and type(got) is type(expected)
 
 
+@pytest.mark.parametrize("method", ["read_guid", "read_global_id"])
+def test_reader_guids(clr, g, method):
+    r = wrap(clr, g, "GdbTableRowReader")
+    clr.script(host("GdbTableRowReader"), "call_000_" + "".join(p.capitalize() for p in method.split("_")),
+               GUID.bytes_le)
+    got = getattr(r, method)()
+    assert got == GUID and type(got) is uuid.UUID
+
+
+@pytest.mark.parametrize("answer, expected", [
+    (Y2000, datetime.datetime(2000, 1, 1)),
+    (Y2000 | UTC, datetime.datetime(2000, 1, 1, tzinfo=datetime.timezone.utc)),
+    (struct.pack("<Qq", (Y2000 + 2 * HOUR) | LOCAL, 2 * HOUR),
+     datetime.datetime(2000, 1, 1, 2, tzinfo=datetime.timezone(datetime.timedelta(hours=2)))),
+])
+def test_reader_date_time(clr, g, answer, expected):
+    r = wrap(clr, g, "GdbTableRowReader")
+    clr.script(host("GdbTableRowReader"), "call_000_ReadDateTime", answer)
+    got = r.read_date_time()
+    assert got == expected and got.utcoffset() == expected.utcoffset()
+
+
 def test_reader_row_and_field(clr, g):
     r = wrap(clr, g, "GdbTableRowReader")
     rh = host("GdbTableRowReader")
@@ -420,6 +449,11 @@ def test_reader_row_and_field(clr, g):
     ("write_binary", None, "null"),
     ("write_binary", memoryview(b"ab"), "bytes[2]:6162"),
     ("write_binary", bytearray(), "bytes[0]"),
+    ("write_date_time", datetime.datetime(2000, 1, 1), str(Y2000)),
+    ("write_date_time", datetime.datetime(2000, 1, 1, tzinfo=datetime.timezone.utc), str(Y2000 | UTC)),
+    ("write_date_time", datetime.date(2000, 1, 1), str(Y2000)),
+    ("write_guid", GUID, "bytes[16]:" + GUID.bytes_le.hex()),
+    ("write_global_id", GUID, "bytes[16]:" + GUID.bytes_le.hex()),
 ])
 def test_writer_values(clr, g, method, value, sent):
     w = wrap(clr, g, "GdbTableRowWriter")
@@ -436,6 +470,10 @@ def test_writer_values(clr, g, method, value, sent):
     ("write_string", 5, TypeError, "can't build String from 'int'"),
     ("write_binary", 5, TypeError, "can't build byte[] from 'int'"),
     ("write_binary", memoryview(b"abcd")[::2], BufferError, None),
+    ("write_date_time", "2000-01-01", TypeError, "can't build DateTime from 'str'"),
+    ("write_date_time", None, TypeError, "can't build DateTime from 'NoneType'"),
+    ("write_guid", str(GUID), TypeError, "can't build Guid from 'str'"),
+    ("write_global_id", GUID.bytes, TypeError, "can't build Guid from 'bytes'"),
 ])
 def test_writer_refusals_reach_no_delegate(clr, g, method, value, error, message):
     w = wrap(clr, g, "GdbTableRowWriter")

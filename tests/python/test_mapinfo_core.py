@@ -3,6 +3,7 @@ order, the enumerations, columns (with the static get_type in the built-in's pla
 systems, datums, the exception type and the static size fields; the data row interface and the two
 file interfaces as read-only sequences and context managers."""
 
+import datetime
 import json
 import os
 import re
@@ -176,6 +177,9 @@ def test_size_fields_ask_net_each_read(clr, mi):
     ("read_decimal", 1.25, 1.25),
     ("read_float", 0.5, 0.5),
     ("read_logical", False, False),
+    ("read_date_time", 630822816000000000, datetime.datetime(2000, 1, 1)),
+    ("read_date", 630822816000000000 | 1 << 62, datetime.datetime(2000, 1, 1, tzinfo=datetime.timezone.utc)),
+    ("read_time", 630822816000000000, datetime.datetime(2000, 1, 1)),
 ])
 def test_row_reads(clr, mi, method, answer, expected):
     row = wrap(clr, mi.IDataRow, NS + "IDataRow")

@@ -24,6 +24,7 @@ KINDS = ["None", "Point", "MultiPoint", "Line", "Polyline", "Region", "Rectangle
 MEMBERS = [("NONE", 0), ("POINT", 1), ("MULTI_POINT", 2), ("LINE", 3), ("POLYLINE", 4), ("REGION", 5),
            ("RECTANGLE", 6), ("ROUNDED_RECTANGLE", 7), ("TEXT", 8), ("ELLIPSE", 9), ("ARC", 10),
            ("GRAPHICAL_COLLECTION", 11)]
+BOOM = ("System.InvalidOperationException", "boom")
 CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 CONSTRUCTIBLE = [k for k in KINDS if k != "None"] + ["Polygon"]
 # the coordinate properties of each kind
@@ -276,3 +277,61 @@ def test_a_broken_base_host_makes_every_kind_unusable(run_scenario, tmp_path):
     assert r["arc"] == r["cast"] == binding_chain(host("GraphicalObject"), "get_GraphicalObjectType",
                                                   referenced=True)
     assert r["polygon"] is None and r["live_now"] == 1  # no graphical object: unaffected
+
+
+# ---- optional styles and the optional center ---------------------------------------------------------
+
+STYLED = [("Arc", "pen", "Pen"), ("Ellipse", "pen", "Pen"), ("Ellipse", "brush", "Brush"), ("Line", "pen", "Pen"),
+          ("MultiPoint", "symbol", "Symbol"), ("Point", "symbol", "Symbol"), ("Polyline", "pen", "Pen"),
+          ("Rectangle", "pen", "Pen"), ("Rectangle", "brush", "Brush"), ("Region", "pen", "Pen"),
+          ("Region", "brush", "Brush"), ("RoundedRectangle", "pen", "Pen"), ("RoundedRectangle", "brush", "Brush")]
+STYLING = "Zorvik.Gis.Common.Formats.MapInfo.Styling."
+
+
+def style_value(clr, style):
+    import zorvik.gis.common.formats.mapinfo.styling as st
+    return clr.tt.gn_wrap(getattr(st, style), clr.new(STYLING + style, struct=True))
+
+
+@pytest.mark.parametrize("name, prop, style", STYLED)
+def test_optional_styles(clr, go, name, prop, style):
+    x = kind(go, name)()
+    member = prop.capitalize()
+    setattr(x, prop, style_value(clr, style))
+    setattr(x, prop, None)
+    other = "Brush" if style != "Brush" else "Pen"
+    for bad, shown in ((5, "int"), (x, "%s.%s" % (MODULE, name)),
+                       (style_value(clr, other), "zorvik.gis.common.formats.mapinfo.styling." + other)):
+        with pytest.raises(TypeError, match=exact("can't build %s value from '%s'" % (style, shown))):
+            setattr(x, prop, bad)
+    assert [c for c in calls(clr, name) if c.startswith("set_" + member)] == [
+        "set_%s(%s%s, 1:%s%s)" % (member, NS, name, STYLING, style), "set_%s(%s%s, null)" % (member, NS, name)]
+    h = host(name)
+    clr.script(h, "get_" + member, None)
+    assert getattr(x, prop) is None
+    clr.script(h, "get_" + member, object_type=STYLING + style, struct=True)
+    got = getattr(x, prop)
+    assert type(got).__name__ == style
+    del got
+    live = clr.standin.live_handles()
+    clr.script(h, "get_%s.flag" % member, 0)  # a handle beside "no value" is released
+    assert getattr(x, prop) is None and clr.standin.live_handles() == live
+    clr.standin.clear_script(h, "get_%s.flag" % member)
+    clr.script(h, "get_" + member, object_type=STYLING + style, struct=True, throw_after=BOOM)
+    with pytest.raises(RuntimeError, match=exact("Proxy error(%s): %s" % BOOM)):
+        getattr(x, prop)
+    assert clr.standin.live_handles() == live
+
+
+def test_optional_center(clr, go):
+    r = go.Region()
+    r.center = None
+    r.center = coordinate(clr)
+    with pytest.raises(TypeError, match=exact("can't build Coordinate value from 'int'")):
+        r.center = 5
+    assert [c for c in calls(clr, "Region") if c.startswith("set_Center")] == [
+        "set_Center(%sRegion, null)" % NS, "set_Center(%sRegion, 1:%s)" % (NS, COORD)]
+    clr.script(host("Region"), "get_Center", None)
+    assert r.center is None
+    clr.script(host("Region"), "get_Center", object_type=COORD, struct=True)
+    assert type(r.center).__name__ == "Coordinate"
