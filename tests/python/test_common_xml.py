@@ -4,7 +4,9 @@ stream, the XmlName converter, the two overloads of XmlIndex2.build (a null spli
 handed over as itself, the group's message list), the read-only list of offsets, and the
 context manager."""
 
+import gc
 import io
+import sys
 
 import pytest
 
@@ -191,3 +193,20 @@ def test_offsets_as_a_read_only_list_of_int64(clr, m):
     offsets = x.offsets_pos
     assert type(offsets) is _generic._IReadOnlyListWrapper_E7C32114
     assert x.count == 7
+
+
+def test_objects_the_index_keeps_come_back_as_themselves(clr, m):
+    # .NET keeps the stream it indexes and, here, the list of split names it was given
+    clr.script(INDEX2, "ctor_000_XmlIndex2", keep="Stream")
+    clr.script(INDEX2, "call_001_Build", keep=("Offsets", 2))
+    clr.script(INDEX2, "get_OffsetsPos", kept="Offsets")
+    stream, names = io.BytesIO(b"<a/>"), [m.XmlName("a")]
+    bases = sys.getrefcount(stream), sys.getrefcount(names)
+    x = m.XmlIndex2(stream)
+    x.build(None, names, "?")
+    assert (sys.getrefcount(stream), sys.getrefcount(names)) == (bases[0] + 1, bases[1] + 1)
+    got = x.offsets_pos
+    assert got is names and sys.getrefcount(names) == bases[1] + 2
+    del got, x
+    gc.collect()
+    assert (sys.getrefcount(stream), sys.getrefcount(names)) == bases
