@@ -52,6 +52,9 @@ EDIT_CALLBACKS = {"pylist": 4, "pyseq": 1}  # entries of the tables of an elemen
 ELEMENT_TRAITS = {"class": "GnElHandle", "struct": "GnElHandle", "interface": "GnElInterface",
                   "string": "GnElObject", "object": "GnElObject", "double": "GnElDouble", "int32": "GnElInt32",
                   "int64": "GnElInt64"}
+# Element categories of which a str or bytes may be a sequence; the argument converters of every
+# other category refuse them.
+TEXT_SEQUENCE_CATEGORIES = {"object"}
 # The header of the element converter of the built-in categories.
 CONVERTER_HEADERS = {"string": "core/convert/conversions.h", "object": "core/convert/conversions.h",
                      "int32": "core/convert/conversions.h", "int64": "core/convert/conversions.h",
@@ -296,7 +299,8 @@ def emit_callbacks(m, e, kind):
 def emit_converter(m, kind_key, h):
     kind_name = CONVERTER_KINDS[kind_key]
     names = dict(name=converter_name(kind_key, h), host=m.host(kind_name, h).name,
-                 state=m.state(kind_name, h).function)
+                 state=m.state(kind_name, h).function,
+                 no_text=", true" if m.elements[h].category not in TEXT_SEQUENCE_CATEGORIES else "")
     if kind_key == "icol":
         return U.fill(ELEMENT, "converter_icol", **names)
     own = m.generic_type(kind_name, h)

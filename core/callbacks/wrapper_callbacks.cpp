@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/convert/conversions.h"
@@ -160,8 +161,60 @@ void fn_release_py_buffer(Py_buffer* view) { PyBuffer_Release(view); }
 
 // ---- iterator ----
 
+namespace {
+
+// One-shot iterators that get_enumerator handed out, by address, each with a weak reference whose
+// callback drops the entry when the object goes (so no address is ever taken for another object);
+// `ended` once .NET read the end. An object without weak references is not tracked. Guarded by
+// the GIL.
+struct OneShot {
+  PyObject* weak;
+  bool ended;
+};
+
+std::unordered_map<PyObject*, OneShot>& one_shots() {
+  static auto* map = new std::unordered_map<PyObject*, OneShot>();
+  return *map;
+}
+
+PyObject* forget_one_shot(PyObject*, PyObject* weak) {
+  auto& map = one_shots();
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it->second.weak == weak) {
+      map.erase(it);
+      Py_DECREF(weak);  // the caller of the callback holds the weak reference for the call
+      break;
+    }
+  }
+  Py_RETURN_NONE;
+}
+
+PyMethodDef forget_one_shot_def = {"_forget_one_shot", forget_one_shot, METH_O, nullptr};
+
+// Notes `obj` as handed out; false with an error set when the weak reference cannot be made.
+bool track_one_shot(PyObject* obj) {
+  auto& map = one_shots();
+  if (map.count(obj) != 0 || !PyType_SUPPORTS_WEAKREFS(Py_TYPE(obj))) return true;
+  static PyObject* callback = PyCFunction_New(&forget_one_shot_def, nullptr);
+  if (callback == nullptr) return false;
+  PyObject* weak = PyWeakref_NewRef(obj, callback);
+  if (weak == nullptr) return false;
+  map.emplace(obj, OneShot{weak, false});
+  return true;
+}
+
+}  // namespace
+
+void fn_note_iterator_end(PyObject* iterator) {
+  auto& map = one_shots();
+  if (map.empty()) return;
+  auto it = map.find(iterator);
+  if (it != map.end()) it->second.ended = true;
+}
+
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg) {
   PyRef next = PyRef::steal(PyIter_Next(iterator));
+  if (!next && !PyErr_Occurred()) fn_note_iterator_end(iterator);
   if (!next) return PyErr_Occurred() ? 2 : 1;
   if (!fn_conv_py_variant_to_clr_variant(next.get(), arg)) return 2;
   *item = next.release();
@@ -190,6 +243,23 @@ int32_t fn_clbk_ucol_clear(PyObject* obj) {
 
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
   PyObject* it = PyObject_GetIter(obj);
+  if (it && it == obj && PyIter_Check(it)) {
+    // A one-shot iterator: a second enumeration after the end would read as empty.
+    auto found = one_shots().find(it);
+    if (found != one_shots().end() && found->second.ended) {
+      Py_DECREF(it);
+      PyErr_Format(PyExc_RuntimeError,
+                   "the '%.200s' iterator was already enumerated to its end: an iterator is read only once, "
+                   "give a list or another object that can be iterated again",
+                   Py_TYPE(obj)->tp_name);
+      return nullptr;
+    }
+    if (!track_one_shot(it)) {
+      Py_DECREF(it);
+      return nullptr;
+    }
+    return it;
+  }
   if (it && PyIter_Check(it)) return it;
   Py_XDECREF(it);
   if (!it && PyErr_Occurred()) return nullptr;

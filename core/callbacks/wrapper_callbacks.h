@@ -42,6 +42,10 @@ void fn_release_py_buffer(Py_buffer* view);
 
 // Iterator
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg);
+// Called by the iterator callbacks when `iterator` reached its end: a one-shot iterator (an object
+// that is its own iterator) that get_enumerator handed out is then known as read to its end, and
+// get_enumerator refuses it from then on instead of letting it read as empty.
+void fn_note_iterator_end(PyObject* iterator);
 
 // Untyped collections
 int32_t fn_clbk_ucol_list_length(PyObject* list);
@@ -50,6 +54,7 @@ int32_t fn_clbk_ucol_remove_at(PyObject* obj, int32_t index);
 int32_t fn_clbk_ucol_clear(PyObject* obj);
 int32_t fn_clbk_ucol_sequence_length(PyObject* seq);
 int64_t fn_clbk_ucol_sequence_longlength(PyObject* seq);
+// iter(obj); RuntimeError for a one-shot iterator .NET already read to its end.
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj);
 int32_t fn_clbk_ucol_object_length(PyObject* obj);
 PyObject** fn_clbk_ucol_create_fast_list(int32_t count, PyObject** list);

@@ -212,12 +212,13 @@ struct PyWrpPNullable {
   static int probe(PyObject* obj) { return obj == Py_None ? kPyWrpProbePure : Inner::probe(obj); }
 };
 
-// A sibling's capsule converter (loaded at start-up), filling a T.
+// A sibling's capsule converter (loaded at start-up), filling a T. Any non-zero answer is
+// success and gives 1: the argument parser reserves other values (its cleanup protocol).
 template <class T, PyShCapsPyToClr* Conv>
 struct PyWrpPCapsule {
   using Record = PyWrpBox<T>;
   using Pass = std::tuple<T>;
-  static int convert_value(PyObject* obj, void* target) { return (*Conv)(obj, target); }
+  static int convert_value(PyObject* obj, void* target) { return (*Conv)(obj, target) != 0 ? 1 : 0; }
   static constexpr PyArgConverter convert = &convert_value;
   static void* target(Record& r) { return &r.value; }
   static Pass pass(Record& r) { return Pass{r.value}; }

@@ -190,6 +190,15 @@ int install_builtins(PyTypeObject* type, const PyWrpEnumSpec& spec) {
 
 }  // namespace
 
+PyObject* fn_enum_value_without_member(PyObject* number) {
+  if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
+    Py_DECREF(number);
+    return nullptr;
+  }
+  PyErr_Clear();
+  return number;
+}
+
 PyObject* fn_enum_build(const PyWrpEnumSpec& spec) {
   PyRef created = PyRef::steal(create(spec));
   if (!created) return nullptr;

@@ -89,9 +89,14 @@ bool fn_enum_value_of(PyObject* member, T* out) {
   return true;
 }
 
-// A member of Type, or null with an error set: the enum's ValueError for a value that names no
-// member of an IntEnum; an IntFlag gives its pseudo-member for combined flags. SystemError while
-// the type is not built.
+// The plain int of a value an IntEnum has no member for (a .NET enumeration may hold any value
+// of its underlying type): the ValueError the enum raised is cleared; any other error stays and
+// gives null. Takes over `number`.
+PyObject* fn_enum_value_without_member(PyObject* number);
+
+// A member of Type, or null with an error set: the plain int for a value that names no member of
+// an IntEnum; an IntFlag gives its pseudo-member for combined flags, unknown bits kept. SystemError
+// while the type is not built.
 template <PyObject** Type, class T>
 PyObject* fn_conv_clr_to_py_enum(T value) {
   static_assert(std::is_integral_v<T>, "an enumeration exchanges its underlying integer type");
@@ -103,6 +108,7 @@ PyObject* fn_conv_clr_to_py_enum(T value) {
                                          : PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(value));
   if (number == nullptr) return nullptr;
   PyObject* member = PyObject_CallOneArg(*Type, number);
+  if (member == nullptr) return fn_enum_value_without_member(number);
   Py_DECREF(number);
   return member;
 }

@@ -167,8 +167,11 @@ struct GnSeqOps : Kind {
 // ---- argument converters of the array and read-only list kinds ----
 
 // T[]: as List<T>, with its own message.
-template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own, bool NoText = false>
 int gn_conv_py_to_clr_array(PyObject* obj, void* target) {
+  if constexpr (NoText) {
+    if (gn_is_text(obj)) return fn_cant_build("Array", obj);
+  }
   return fn_convert_class_collection<Host, State>(obj, static_cast<VariantArg*>(target), Own,
                                                   "can't build Array value from '%s'");
 }
@@ -176,9 +179,12 @@ int gn_conv_py_to_clr_array(PyObject* obj, void* target) {
 // IReadOnlyList<T>: None; exactly the own type, or a wrapper of this module whose type lists it
 // (no .NET call); another wrapped .NET object that .NET reports assignable; any sized sequence,
 // borrowed as kind 2.
-template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own, bool NoText = false>
 int gn_conv_py_to_clr_irolist(PyObject* obj, void* target) {
   static constexpr const char* kMessage = "can't build IReadOnlyList value from '%s'";
+  if constexpr (NoText) {
+    if (gn_is_text(obj)) return fn_cant_build("IReadOnlyList", obj);
+  }
   const int done =
       fn_convert_interface<Host, State>(obj, static_cast<VariantArg*>(target), Own, kMessage, fn_seq_is_sized_sequence);
   if (done >= 0) return done;

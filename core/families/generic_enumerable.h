@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "abi/clr_records.h"
+#include "core/callbacks/wrapper_callbacks.h"
 #include "core/convert/conversions.h"
 #include "core/families/collection_ops.h"
 #include "core/families/generic_elements.h"
@@ -131,13 +132,20 @@ PyObject* gn_iter_iternext(PyObject* self) {
 }
 
 // ---- argument converters ("O&": 1 with the record filled, 0 with an exception) ----
+// `NoText`: a str or bytes is no sequence of these elements (each of its characters or bytes would
+// become one): refused as any other foreign value. Every element type but object has it.
+
+inline bool gn_is_text(PyObject* obj) { return PyUnicode_Check(obj) || PyBytes_Check(obj); }
 
 // IEnumerable<T>: None; the own enumerable type and this module's wrappers that list it
 // (`Own` null where the hash has no enumerable type); any other wrapped .NET object that .NET
 // reports assignable; any Python iterable, borrowed as kind 2.
-template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own, bool NoText = false>
 int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
+  if constexpr (NoText) {
+    if (gn_is_text(obj)) return fn_cant_build("IEnumerable", obj);
+  }
   if (obj == Py_None) {
     fn_set_variant(arg, 0, nullptr);
     return 1;
@@ -157,17 +165,23 @@ int gn_conv_py_to_clr_iterable(PyObject* obj, void* target) {
 
 // List<T>: the class-collection converter (core/families/collection_ops.h); `Own` null for a
 // converter-only host.
-template <class Host, PyWrpHostStateFn State, PyTypeObject* Own>
+template <class Host, PyWrpHostStateFn State, PyTypeObject* Own, bool NoText = false>
 int gn_conv_py_to_clr_list(PyObject* obj, void* target) {
+  if constexpr (NoText) {
+    if (gn_is_text(obj)) return fn_cant_build("List", obj);
+  }
   return fn_convert_class_collection<Host, State>(obj, static_cast<VariantArg*>(target), Own,
                                                   "can't build List value from '%s'");
 }
 
 // ICollection<T>: None; any wrapped .NET object that .NET reports assignable; a Python list
 // (kind 2); an object with a length and an iterator (kind 4).
-template <class Host, PyWrpHostStateFn State>
+template <class Host, PyWrpHostStateFn State, bool NoText = false>
 int gn_conv_py_to_clr_icol(PyObject* obj, void* target) {
   VariantArg* arg = static_cast<VariantArg*>(target);
+  if constexpr (NoText) {
+    if (gn_is_text(obj)) return fn_cant_build("ICollection", obj);
+  }
   if (obj == Py_None) {
     fn_set_variant(arg, 0, nullptr);
     return 1;
@@ -199,7 +213,10 @@ int32_t gn_pyiter_next(PyObject* iterator, PyObject** item, void* element) {
   }
   PyRef next = PyRef::steal(PyIter_Next(iterator));
   if (PyErr_Occurred()) return 2;
-  if (!next) return 1;
+  if (!next) {
+    fn_note_iterator_end(iterator);
+    return 1;
+  }
   if (Convert(next.get(), element) == 0) return 2;
   *item = next.release();
   return 0;

@@ -117,6 +117,8 @@ PyTypeObject* lookup_weak(PyWrpTypeKey key, void* handle, bool& failed) {
   return type;
 }
 
+// Kind 2 of a collection record: the Python object .NET holds. The record's reference is .NET's
+// (borrowed here), so the result is a new reference of our own; .NET drops its own with fn_xdec_ref.
 PyObject* held_object(void* value) {
   PyObject* obj = static_cast<PyObject*>(value);
   Py_INCREF(obj);
@@ -196,6 +198,7 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type) {
 
 PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared) {
   if (arg.handle == nullptr) return fn_py_return_none();
+  if (arg.kind == 2) return held_object(arg.handle);
   PyTypeObject* type = declared;
   if (arg.kind == 1) {
     bool failed = false;

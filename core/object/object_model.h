@@ -63,7 +63,9 @@ PyObject* wrapClrStruct_get_type(PyObject* self, PyObject* unused);
 // pending, the handle is released.
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
 
-// Result conversions (new reference or null with an error; a null handle gives None).
+// Result conversions (new reference or null with an error; a null handle gives None). Kind 2 of a
+// collection record (list, stream and collection-interface results alike) is a Python object that
+// .NET holds, borrowed in the record: the result is that very object, with a reference of its own.
 PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type);                     // declared type
 PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared);   // generic list
 PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);   // stream

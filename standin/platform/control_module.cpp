@@ -168,7 +168,7 @@ bool assignable_names(PyObject* assignable, std::vector<std::string>& names) {
 
 PyObject* py_script(PyObject*, PyObject* args, PyObject* kwargs) {
   static const char* kw[] = {"type", "member", "value", "object_type", "assignable", "struct",
-                             "text", "items",  "kind",  "throw_after", nullptr};
+                             "text", "items",  "kind",  "throw_after", "keep",  "kept", nullptr};
   const char* type;
   const char* member;
   PyObject* value = nullptr;
@@ -179,10 +179,25 @@ PyObject* py_script(PyObject*, PyObject* args, PyObject* kwargs) {
   PyObject* items = nullptr;
   int kind = 0;
   PyObject* throw_after = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|O$zOpzOiO", const_cast<char**>(kw), &type, &member, &value,
-                                   &object_type, &assignable, &is_struct, &text, &items, &kind, &throw_after))
+  PyObject* keep = Py_None;
+  const char* kept = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss|O$zOpzOiOOz", const_cast<char**>(kw), &type, &member, &value,
+                                   &object_type, &assignable, &is_struct, &text, &items, &kind, &throw_after, &keep,
+                                   &kept))
     return nullptr;
   standin_script script{};
+  // keep: "Slot" (the first argument holding a Python object) or ("Slot", position in the log).
+  script.keep_arg = -1;
+  if (keep != Py_None) {
+    if (PyUnicode_Check(keep)) {
+      script.keep_slot = PyUnicode_AsUTF8(keep);
+    } else if (!PyArg_ParseTuple(keep, "si;keep must be a name or (name, argument position)", &script.keep_slot,
+                                 &script.keep_arg)) {
+      return nullptr;
+    }
+    if (!script.keep_slot) return nullptr;
+  }
+  script.kept_slot = kept;
   std::vector<std::string> names;
   std::vector<void*> handles;
   Py_buffer view{};
@@ -472,10 +487,12 @@ PyMethodDef methods[] = {
      "marks."},
     {"script", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_script)), METH_VARARGS | METH_KEYWORDS,
      "script(type, member, value=<default>, *, object_type=None, assignable=(), struct=False, text=None, "
-     "items=(), kind=0, throw_after=None): what the member delegate answers from now on: value (None, bool, int, "
-     "float, str, bytes), or a new object of object_type each call (its children copies of the handles in items, "
-     "None a null element; copied now); kind: of a collection out record; throw_after: (exc_type, message) "
-     "reported after the answer is written."},
+     "items=(), kind=0, throw_after=None, keep=None, kept=None): what the member delegate answers from now on: "
+     "value (None, bool, int, float, str, bytes), or a new object of object_type each call (its children copies "
+     "of the handles in items, None a null element; copied now); kind: of a collection out record; throw_after: "
+     "(exc_type, message) reported after the answer is written; keep: 'Slot' or ('Slot', argument position): "
+     "keep that Python argument (the first one holding a Python object) with a reference of .NET's own on the "
+     "object made, else on its own object; kept: 'Slot': answer the object kept there as itself."},
     {"clear_script", py_clear_script, METH_VARARGS, "clear_script(type, member)"},
     {"clear_scripts", py_clear_scripts, METH_NOARGS, "Clear every script and the values setters stored."},
     {"set_missing", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_set_missing)),

@@ -64,6 +64,11 @@ inline void xdecref(zorvik::PyObjectPtr obj) {
   if (fn && obj) fn(obj);
 }
 
+inline void xincref(zorvik::PyObjectPtr obj) {
+  auto fn = table_fn<void (*)(zorvik::PyObjectPtr)>(callbacks().obj_api, 1);
+  if (fn && obj) fn(obj);
+}
+
 // The Python object of an object-typed element (through the write callbacks), or null.
 inline zorvik::PyObjectPtr object_value(const Object* item) {
   if (!item) return nullptr;

@@ -60,6 +60,8 @@ const char* form_name(Form f) {
       return "bytes";
     case Form::Object:
       return "an object";
+    case Form::Python:
+      return "a Python object";
     case Form::Opaque:
       break;
   }
@@ -243,9 +245,11 @@ Value value_of_record(const VariantArg* v, bool object_typed) {
     out = value_of_handle(v->value);
   } else if (object_typed) {
     out = python_value(*v);
+    out.python = v->value;
   } else {
     out.form = Form::Opaque;
     out.text = "py";
+    out.python = v->value;
   }
   out.record_kind = v->kind;
   return out;
@@ -277,6 +281,8 @@ std::string format_value(const Value& v) {
       return v.object.type_name;
     case Form::Opaque:
       return v.text;
+    case Form::Python:
+      return "py";
   }
   return "?";
 }
@@ -344,6 +350,9 @@ PyObject* make_object(const Value& v, const Member& m) {
       void* h = make_handle(v, m);
       return static_cast<PyObject*>(write(h, lookup(h)->type_key));  // the wrapper takes the handle over
     }
+    case Form::Python:
+      generic::xincref(v.python);  // a new reference for the caller; the owner keeps its own
+      return static_cast<PyObject*>(v.python);
     case Form::Opaque:
       does_not_fit(m, v, "a Python object result");
       break;
@@ -513,6 +522,12 @@ void store_input(const Member& m, const void* self, const std::vector<Value>& in
     v.form = Form::None;
   else if (inputs.back().form != Form::Opaque)
     v = inputs.back();
+  // A Python object in a collection or stream record (a list, a stream, ...) it keeps as itself;
+  // any other value lets go of what an earlier call kept. (An object-typed parameter's value is
+  // converted by .NET: kept only where a script says so.)
+  const Value& last = inputs.back();
+  const bool keeps = v.form == Form::Default && last.form == Form::Opaque && last.letter != 'o';
+  keep_python(self, m.name + 4, keeps ? last.python : nullptr);
   store_value(m.type, m.name + 4, self, std::move(v));
 }
 
@@ -545,6 +560,12 @@ void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
       break;
     case ArgKind::CollectionOut: {
       auto* out = static_cast<PyCollectionArg*>(slot.ptr);
+      if (a.value.form == Form::Python) {  // kind 2: the object, borrowed from its owner
+        out->kind = 2;
+        out->handle = a.value.python;
+        out->type_key = 0;
+        break;
+      }
       out->kind = a.out_kind;
       out->handle = make_handle(a.value, m);
       out->type_key = out->handle ? lookup(out->handle)->type_key : 0;
@@ -649,21 +670,72 @@ void write_by_ref(const ArgSlot& slot, ByRefOut& b, const Member& m) {
 
 }  // namespace
 
+namespace {
+
+// The Python object of the argument `index` in argument-log order (a has-value flag is no
+// argument of its own there), or of the first argument holding one when `index` is -1.
+void* python_argument(const std::vector<Value>& inputs, int32_t index) {
+  int32_t at = 0;
+  for (const Value& v : inputs) {
+    if (v.letter == 'n') continue;
+    if (index < 0 ? v.python != nullptr : at == index) return v.python;
+    ++at;
+  }
+  return nullptr;
+}
+
+// The object a member keeps a Python object on: the one it made (its handle result, or the handle
+// of its out record), else its own.
+const void* keeping_owner(const Member& m, const ArgSlot* args, size_t count, ResultKind result,
+                          const Produced* out, const void* own) {
+  if (result == ResultKind::Handle && out->ptr) return out->ptr;
+  for (size_t i = 0; i < count; ++i) {
+    if (m.forms[i] != 'r') continue;
+    if (args[i].kind == ArgKind::ObjectOut && static_cast<PyObjectOutArg*>(args[i].ptr)->handle)
+      return static_cast<PyObjectOutArg*>(args[i].ptr)->handle;
+    if (args[i].kind == ArgKind::CollectionOut) {
+      const auto* c = static_cast<PyCollectionArg*>(args[i].ptr);
+      if (c->handle && c->kind != 2) return c->handle;
+    }
+  }
+  return own;
+}
+
+}  // namespace
+
 void run_scripted(const Member& m, Role role, bool by_ref, const void* self, const ArgSlot* args, size_t count,
                   ResultKind result, Produced* out) {
-  if (role == Role::Set || arg_logging()) {
-    std::vector<Value> inputs;
+  Answer a;
+  const bool scripted = find_answer(m.type, m.name, &a);
+  // A method's own object is its handle argument, which comes first.
+  const void* own = role == Role::Get || role == Role::Set ? self
+                    : count > 0 && args[0].kind == ArgKind::Handle ? args[0].ptr
+                                                                    : nullptr;
+  std::vector<Value> inputs;
+  if (role == Role::Set || arg_logging() || !a.keep_slot.empty()) {
     for (size_t i = 0; i < count; ++i)
       if (m.forms[i] != 'r' && m.forms[i] != 'b') inputs.push_back(input_of(args[i], m.forms[i]));
     if (arg_logging()) append_arg_log(log_line(m, inputs));
     if (role == Role::Set) store_input(m, self, inputs);
   }
-  Answer a;
-  if (!find_answer(m.type, m.name, &a) || a.value.form == Form::Default) {
-    if (role == Role::Ctor)
+  if (!scripted || a.value.form == Form::Default) {
+    if (role == Role::Ctor) {
       a.value = own_object(m);
-    else if (role == Role::Get)
-      find_stored(m.type, m.name + 4, self, &a.value);
+    } else if (role == Role::Get) {
+      if (void* obj = kept_python(self, m.name + 4)) {
+        a.value.form = Form::Python;
+        a.value.python = obj;
+      } else {
+        find_stored(m.type, m.name + 4, self, &a.value);
+      }
+    }
+  }
+  if (!a.kept_slot.empty()) {
+    if (void* obj = own ? kept_python(own, a.kept_slot) : nullptr) {
+      a.value = Value{};
+      a.value.form = Form::Python;
+      a.value.python = obj;
+    }
   }
   for (size_t i = 0; i < count; ++i)
     if (m.forms[i] == 'r') write_out(args[i], a, m);
@@ -687,6 +759,13 @@ void run_scripted(const Member& m, Role role, bool by_ref, const void* self, con
     case ResultKind::Integer:
       out->number = make_integer(a.value, m);
       break;
+  }
+  if (!a.keep_slot.empty()) {
+    const void* owner = keeping_owner(m, args, count, result, out, own);
+    if (owner)
+      keep_python(owner, a.keep_slot, python_argument(inputs, a.keep_arg));
+    else
+      record_fault(where(m) + ": no object to keep a Python object on");
   }
   if (a.throw_after) raise_clr(a.exception_type, a.message);
 }
@@ -791,6 +870,9 @@ void standin_set_script(const char* type, const char* member, const standin_scri
       break;
   }
   a.out_kind = script->out_kind;
+  if (script->keep_slot) a.keep_slot = script->keep_slot;
+  a.keep_arg = script->keep_arg;
+  if (script->kept_slot) a.kept_slot = script->kept_slot;
   if (script->throw_type) {
     a.throw_after = true;
     a.exception_type = script->throw_type;

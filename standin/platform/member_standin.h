@@ -11,6 +11,10 @@
 //     new object of the type's own .NET full name, a getter the value the setter of the same
 //     property last stored for the same object, everything else 0, None or a null handle;
 //   - setters store their value for that getter (flat: an object is kept without its children);
+//     a Python object in a collection or stream record they keep as itself (keep_python), and
+//     the getter answers that very object;
+//   - "keep" and "kept" scripts keep the Python object of an argument on the object a member
+//     makes (or on its own) and answer it (standin_control.h);
 //   - with a scripted after-write throw, reports it once the answer is written and returned.
 // The handles and Python objects it returns are new and owned by the caller.
 #pragma once
@@ -58,7 +62,8 @@ struct Member {
 
 // ---- values and answers ----
 
-enum class Form : int32_t { Default, None, Int, UInt, Real, Bool, Text, Bytes, Object, Opaque };
+// Python: a Python object the stand-in keeps for an object (keep_python), answered as itself.
+enum class Form : int32_t { Default, None, Int, UInt, Real, Bool, Text, Bytes, Object, Opaque, Python };
 
 // A value as the stand-in holds it: an argument, a scripted answer, a stored property.
 struct Value {
@@ -71,11 +76,19 @@ struct Value {
   std::vector<Value> children;  // Object: copied as the children of each new object (Object or None)
   int32_t record_kind = -1;     // the kind of the VariantArg it came from, or -1
   char letter = '.';            // an argument: its form letter (Member::forms)
+  void* python = nullptr;       // a record holding a Python object (borrowed for the call); Python: the object
 };
 
 struct Answer {
   Value value;
   int32_t out_kind = 0;  // the kind of a PyCollectionArg result
+  // keep: the member keeps the Python object of its argument `keep_arg` (in argument-log order,
+  // -1 the first one holding a Python object) under `keep_slot` of the object it makes (a handle
+  // result or out record), else of its own object. kept: it answers the object kept under
+  // `kept_slot` of its own object (the scripted value while none is kept).
+  std::string keep_slot;
+  int32_t keep_arg = -1;
+  std::string kept_slot;
   bool throw_after = false;
   std::string exception_type;
   std::string message;

@@ -38,6 +38,14 @@ void release(void* handle);    // unknown or already released: a ledger fault, n
 uint64_t type_key_of(const std::string& type_name);
 bool is_assignable(const Object& obj, const std::string& type_name);
 
+// Python objects .NET keeps beyond a call (a path's stream, the list a property was set to): the
+// object behind `owner` holds a reference taken with fn_xinc_ref under the name `slot`, dropped
+// with fn_xdec_ref when the slot is kept again (a null `obj` only drops) and when the owner's
+// handle is released. Call with the interpreter's lock held, as every delegate call holds it.
+void keep_python(const void* owner, const std::string& slot, void* obj);
+// The object kept under `slot` of `owner`, borrowed (the owner keeps its reference), or null.
+void* kept_python(const void* owner, const std::string& slot);
+
 // lookup() that also reports a .NET exception when the handle is not live (NullReferenceException
 // for null, ObjectDisposedException otherwise); for delegates that take a handle argument.
 Object* require(void* handle);

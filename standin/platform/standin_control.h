@@ -102,6 +102,23 @@ STANDIN_CONTROL_API void standin_clear_arg_log(void);
 // N-th by-reference parameter (N from 2) answers "<delegate>.out<N>" where that is scripted;
 // unscripted, they stay as the caller set them.
 // `throw_type` (non-null) reports that .NET exception after the answer is written and returned.
+//
+// Python objects .NET keeps beyond the call. A member delegate scripted with `keep_slot` keeps
+// the Python object of its argument `keep_arg` (a collection or stream record of kind 2 or more,
+// or an object-typed record with a Python value) under that name: it takes a reference with
+// fn_xinc_ref of the object API table, on the object it makes (its handle result or the handle in
+// its out record: constructors and factories) or else on its own object (the handle argument
+// first). A member scripted with `kept_slot` answers the object kept under that name of its own
+// object, as itself: a collection out record (list, stream, collection interface) gets kind 2
+// and the object, borrowed; an object result a new reference to it; while nothing is kept it
+// answers its scripted value. Unscripted, a setter given a Python object in a collection or stream
+// record keeps it under the property's name and that property's getter answers it. Keeping under
+// a name again (also a setter given another value, or a keep argument without a Python object)
+// drops what was kept there with fn_xdec_ref; the release of the owner's handle drops all it kept.
+// Example, from Python: a path keeps the stream it was made from, and `open` gives it back:
+//   script(PATH, "call_000_FromStream", object_type="Zorvik.Gis.AbstractPath", keep="Stream")
+//   script(PATH, "call_000_Open", kept="Stream")
+//   p = AbstractPath.from_stream(io.BytesIO(b"x")); p.open(mode) is that BytesIO; del p drops it
 // DEFAULT keeps the default answer: a constructor a new object of the type's .NET full name, a
 // getter what the setter of the same property last stored for the same object (flat: without
 // children), anything else 0, None or a null handle. A form that does not fit the result is a
@@ -131,6 +148,9 @@ typedef struct standin_script {
   int32_t out_kind;
   const char* throw_type;  // null: no throw after the answer
   const char* throw_message;
+  const char* keep_slot;  // null: keeps nothing
+  int32_t keep_arg;       // the argument's position in the argument log; -1 the first holding a Python object
+  const char* kept_slot;  // null: answers no kept object
 } standin_script;
 STANDIN_CONTROL_API void standin_set_script(const char* type, const char* member, const standin_script* script);
 STANDIN_CONTROL_API void standin_clear_script(const char* type, const char* member);

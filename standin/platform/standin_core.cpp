@@ -67,6 +67,47 @@ std::map<Key, void*>& registry() {
   return *r;
 }
 
+// Python objects kept by .NET objects: (owner, slot) -> a reference of the owner's own. `any`
+// spares a release the lock while nothing is kept.
+struct Kept {
+  std::mutex mu;
+  std::map<std::pair<const void*, std::string>, void*> objects;
+  std::atomic<bool> any{false};
+};
+
+Kept& kept() {
+  static auto* k = new Kept();  // never destroyed, as the state
+  return *k;
+}
+
+// fn_xinc_ref (1) or fn_xdec_ref (2) of the object API table; a fault when it is not registered.
+void obj_api_call(int index, void* obj) {
+  zorvik::CallbackTable api = callbacks().obj_api;
+  if (!api || !api[index]) {
+    record_fault("a Python object kept before the object API table was registered");
+    return;
+  }
+  reinterpret_cast<void (*)(void*)>(api[index])(obj);
+}
+
+// Drops what the released `owner` kept. A dropped object may run Python code that releases
+// other handles: no lock is held then.
+void drop_kept(const void* owner) {
+  Kept& k = kept();
+  if (!k.any.load(std::memory_order_relaxed)) return;
+  std::vector<void*> dropped;
+  {
+    std::lock_guard<std::mutex> lock(k.mu);
+    auto it = k.objects.lower_bound({owner, std::string()});
+    while (it != k.objects.end() && it->first.first == owner) {
+      dropped.push_back(it->second);
+      it = k.objects.erase(it);
+    }
+    k.any.store(!k.objects.empty(), std::memory_order_relaxed);
+  }
+  for (void* obj : dropped) obj_api_call(2, obj);
+}
+
 #ifndef ZORVIK_STANDIN_BENCH_BUILD
 
 std::string handle_text(const void* handle) {
@@ -191,6 +232,7 @@ Object* require(void* handle) {
 void release(void* handle) {
   auto* o = static_cast<Object*>(handle);
   if (!o) return;
+  drop_kept(handle);
   std::vector<void*> children;
   children.swap(o->items);
   delete o;
@@ -224,9 +266,40 @@ void release(void* handle) {
     }
   }
   for (void* child : children) release(child);
+  drop_kept(handle);
 }
 
 #endif
+
+void keep_python(const void* owner, const std::string& slot, void* obj) {
+  Kept& k = kept();
+  if (!obj && !k.any.load(std::memory_order_relaxed)) return;
+  if (obj) obj_api_call(1, obj);  // taken first: `obj` may be the one kept there now
+  void* old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(k.mu);
+    auto it = k.objects.find({owner, slot});
+    if (it != k.objects.end()) {
+      old = it->second;
+      if (obj)
+        it->second = obj;
+      else
+        k.objects.erase(it);
+    } else if (obj) {
+      k.objects.emplace(std::make_pair(owner, slot), obj);
+    }
+    k.any.store(!k.objects.empty(), std::memory_order_relaxed);
+  }
+  if (old) obj_api_call(2, old);
+}
+
+void* kept_python(const void* owner, const std::string& slot) {
+  Kept& k = kept();
+  if (!k.any.load(std::memory_order_relaxed)) return nullptr;
+  std::lock_guard<std::mutex> lock(k.mu);
+  auto it = k.objects.find({owner, slot});
+  return it == k.objects.end() ? nullptr : it->second;
+}
 
 void* clone_handle(const Object& obj) {
   Object copy = obj;

@@ -8,10 +8,20 @@ using namespace standin_sib;
 
 namespace {
 
+// What the converter answers for success (set_success_answer: a sibling may answer any non-zero
+// value), and how often it was called back without an object, as an argument parser calls a
+// converter that answered Py_CLEANUP_SUPPORTED when the parse fails later.
+int g_success_answer = 1;
+long g_cleanup_calls = 0;
+
 // FileAccess member or int -> int32 record.
 int file_access_to_clr(void* obj, void* out) {
   PyObject* o = static_cast<PyObject*>(obj);
-  if (o == nullptr || !PyLong_Check(o)) {
+  if (o == nullptr) {
+    ++g_cleanup_calls;
+    return 0;
+  }
+  if (!PyLong_Check(o)) {
     raise_cant_build("FileAccess", o);
     return 0;
   }
@@ -23,12 +33,28 @@ int file_access_to_clr(void* obj, void* out) {
     return 0;
   }
   *static_cast<FileAccessValue*>(out) = static_cast<FileAccessValue>(v);
-  return 1;
+  return g_success_answer;
 }
+
+PyObject* set_success_answer(PyObject*, PyObject* arg) {
+  const long v = PyLong_AsLong(arg);
+  if (v == -1 && PyErr_Occurred()) return nullptr;
+  g_success_answer = static_cast<int>(v);
+  Py_RETURN_NONE;
+}
+
+PyObject* cleanup_calls(PyObject*, PyObject*) { return PyLong_FromLong(g_cleanup_calls); }
+
+PyMethodDef g_methods[] = {
+    {"_set_success_answer", set_success_answer, METH_O,
+     "_set_success_answer(n): what the FileAccess converter answers for success (default 1)."},
+    {"_cleanup_calls", cleanup_calls, METH_NOARGS,
+     "_cleanup_calls() -> how often the FileAccess converter was called without an object."},
+    {nullptr, nullptr, 0, nullptr}};
 
 void* g_file_access_table[3] = {slot(file_access_to_clr), nullptr, nullptr};
 
-PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.ravlo", "Stand-in ravlo module.", -1, nullptr};
+PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.ravlo", "Stand-in ravlo module.", -1, g_methods};
 
 // enum.IntEnum("FileAccess", [("Read", 1), ("Write", 2), ("ReadWrite", 3)], module="zorvik.ravlo")
 PyObject* make_file_access() {

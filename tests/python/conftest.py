@@ -301,7 +301,10 @@ class _Clr:
         of the host of `interop_type` answers from now on: `value` (None, bool, int, float, str, bytes),
         or a new object each call (object_type=".NET name", assignable=..., text=..., items=[handle or
         None, ...]); throw_after=(exc_type, message) reports that exception after the answer is
-        written. The fixture clears every script at the end."""
+        written; keep="Slot" (or ("Slot", argument position)) keeps the Python object it is given on
+        the object it makes or on its own, kept="Slot" answers that object as itself (a setter given
+        a list or stream keeps it for its getter unscripted; standin/platform/standin_control.h).
+        The fixture clears every script at the end."""
         self.standin.script(interop_type, member, *value, **kw)
 
     def args(self, member):

@@ -97,8 +97,10 @@ def test_result_converter(tt, enums):
     assert tt.enum_result("uint32", 2 ** 31) is f.HIGH
     combined = tt.enum_result("uint32", 3)
     assert type(combined) is f and combined == f.A | f.B
-    with pytest.raises(ValueError, match=r"^7 is not a valid Sample$"):
-        tt.enum_result("int32", 7)
+    unknown = tt.enum_result("int32", 7)  # no member: the plain int
+    assert type(unknown) is int and unknown == 7
+    kept = tt.enum_result("uint32", 2 ** 31 | 64)  # unknown bits stay, as IntFlag keeps them
+    assert type(kept) is f and kept.value == 2 ** 31 | 64
 
 
 def test_the_type_pointer_keeps_the_type(tt, enums):

@@ -164,19 +164,19 @@ GROUPS[GDAL] = {
                       ("s spatial_reference_system=r", "fd4"), ("p r", "fd5"), ("s o r", "fd6")], 8),
 }
 
-# the declared result of own rows (FileDriver's rows give VectorLayer or Dataset)
-OWN_RESULTS = {("open_as_geo_json_layer", GEOJSON): ("geojson", "GeoJsonLayer"),
-               ("open_dataset", GEOPACKAGE, 1): ("geopackage", "GeoPackageDataset"),
-               ("create_dataset", GEOPACKAGE, 1): ("geopackage", "GeoPackageDataset")}
+# the own rows whose declared result is no VectorLayer or Dataset: module and type
+OWN_RESULTS = {(GEOJSON, "open_as_geo_json_layer", 0): ("geojson", "GeoJsonLayer"),
+               (GEOJSON, "open_as_geo_json_layer", 1): ("geojson", "GeoJsonLayer"),
+               (GEOPACKAGE, "open_dataset", 1): ("geopackage", "GeoPackageDataset"),
+               (GEOPACKAGE, "create_dataset", 1): ("geopackage", "GeoPackageDataset")}
 
 ROWS = [(d, method, tokens, row) for d, groups in GROUPS.items() for method, (rows, _) in groups.items()
         for tokens, row in rows]
 
 
 def declared(clr, d, method, row):
-    key = (method, d) if (method, d) in OWN_RESULTS else (method, d, row)
-    if row in (0, 1, 2, 3) and key in OWN_RESULTS:
-        module, name = OWN_RESULTS[key]
+    if (d, method, row) in OWN_RESULTS:
+        module, name = OWN_RESULTS[(d, method, row)]
         return getattr(importlib.import_module("zorvik.gis.formats." + module), name)
     return clr.gis.Dataset if method.endswith("dataset") else clr.gis.VectorLayer
 
@@ -240,9 +240,9 @@ def test_capabilities_and_the_reference_query_ask_the_driver_or_its_base(clr, d)
     own = ["CanCreateLayers", "CanOpenLayers", "CanCreateDatasets"]
     if d in (FILEGDB, GEOPACKAGE):
         own.append("CanOpenDatasets")
-    for name in ["CanCreateLayers", "CanOpenLayers", "CanCreateDatasets", "CanOpenDatasets"]:
+    for name, python in (("CanCreateLayers", "can_create_layers"), ("CanOpenLayers", "can_open_layers"),
+                         ("CanCreateDatasets", "can_create_datasets"), ("CanOpenDatasets", "can_open_datasets")):
         host = d.host if name in own else FILE_DRIVER
-        python = "can_" + name[3:].replace("Datasets", "_datasets").replace("Layers", "_layers").lower()
         for answer in (True, False):
             clr.script(host, "get_" + name, answer)
             clr.standin.clear_log()

@@ -135,11 +135,19 @@ PYTHON_VALUES = [
 ]
 
 
+# A str or bytes is a sequence of objects only: refused for every other element.
+TEXT_SEQUENCES = {"F372CE9B"}
+
+
 @pytest.mark.parametrize("kind, hash_", EVERY, ids=ids(EVERY))
 def test_python_values(conv, kind, hash_):
     conv.S.clear_log()
     assert conv.convert(kind, hash_, None) == (0, None)
     for value, sequence_kind, read_only_kind in PYTHON_VALUES:
+        if hash_ not in TEXT_SEQUENCES and isinstance(value, (str, bytes)):
+            with pytest.raises(TypeError, match=kind.refusal(type(value).__name__)):
+                conv.convert(kind, hash_, value)
+            continue
         got, held = conv.convert(kind, hash_, value)
         assert got == (read_only_kind if kind is IROLIST else sequence_kind), value
         assert held is value

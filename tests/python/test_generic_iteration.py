@@ -187,7 +187,7 @@ def generator():
     yield 1
 
 
-@pytest.mark.parametrize("value", [[], (1,), {1}, {"k": 1}, generator(), "abc", range(3), b"xy"])
+@pytest.mark.parametrize("value", [[], (1,), {1}, {"k": 1}, generator(), range(3)])
 def test_python_iterables_pass_as_kind_2(clr, value):
     clr.standin.clear_log()
     kind, held = clr.tt.gn_convert("iterable", "62BB5C86", value)
@@ -242,11 +242,12 @@ def test_net_reads_python_and_net_enumerables(gen, clr):
     assert clr.tt.gn_read("1BA766B5", seq).splitlines() == ["kind=0", "2.5"]
 
 
-def test_a_str_is_refused_only_when_net_reads_it(clr):
-    kind, _ = clr.tt.gn_convert("iterable", "62BB5C86", "ab")
-    assert kind == 2
-    with pytest.raises(TypeError, match=r"^can't build Coordinate value from 'str'$"):
-        clr.tt.gn_read("62BB5C86", "ab")
+def test_a_str_is_no_iterable_of_coordinates(clr):
+    for value in ["ab", b"ab"]:
+        with pytest.raises(TypeError, match=r"^can't build IEnumerable value from '%s'$" % type(value).__name__):
+            clr.tt.gn_convert("iterable", "62BB5C86", value)
+    with pytest.raises(TypeError, match=r"^can't build Coordinate value from 'int'$"):
+        clr.tt.gn_read("62BB5C86", (1,))  # an item that is no coordinate: refused when .NET reads it
 
 
 def test_an_iterator_raising_midway_reaches_net_as_the_error(clr):

@@ -220,8 +220,8 @@ def test_enumeration_results_are_members(clr, m, prop, delegate, value, expected
 def test_a_value_that_is_no_member(clr, m, prop, delegate, value, name):
     clr.script(IGEOMETRY_HOST, delegate, value)
     g = geometry(clr, m, "IPoint")
-    with pytest.raises(ValueError, match=exact("%d is not a valid %s" % (value, name))):
-        getattr(g, prop)
+    got = getattr(g, prop)  # the plain int: the object stays readable
+    assert type(got) is int and got == value
 
 
 @pytest.mark.parametrize("name, value, member", [

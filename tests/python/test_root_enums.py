@@ -107,8 +107,8 @@ def test_data_type_result_is_the_member(clr, gis, value):
 def test_data_type_result_outside_the_members(clr, gis, value):
     a = gis.FeatureAttribute("a", gis.AttributeDataType.STRING)
     clr.script(ATTRIBUTE, "get_DataType", value)
-    with pytest.raises(ValueError, match=exact("%d is not a valid AttributeDataType" % value)):
-        a.data_type
+    got = a.data_type  # the plain int: the object stays readable
+    assert type(got) is int and got == value
 
 
 @pytest.mark.parametrize("cast", ["_cast_to", "_cast_as"])
@@ -120,8 +120,8 @@ def test_casts_give_members(clr, gis, cast, name, value, member):
     t = getattr(gis, name)
     source = boxed(clr, name, value)
     if member is None:
-        with pytest.raises(ValueError, match=exact("%d is not a valid %s" % (value, name))):
-            getattr(t, cast)(source)
+        r = getattr(t, cast)(source)
+        assert (r.status, r.value) == (1, value) and type(r.value) is int
     else:
         r = getattr(t, cast)(source)
         assert (r.status, r.value) == (1, getattr(t, member))

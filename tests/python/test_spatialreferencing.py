@@ -327,8 +327,8 @@ def test_enumeration_results_are_members(clr, m, type_name, prop, delegate, valu
 def test_an_enumeration_result_outside_the_table(clr, type_name, prop, value, enum_name):
     clr.script(host(type_name), "get_" + "".join(p.capitalize() for p in prop.split("_")), value)
     obj = wrap(clr, type_name)
-    with pytest.raises(ValueError, match=exact("%d is not a valid %s" % (value, enum_name))):
-        getattr(obj, prop)
+    got = getattr(obj, prop)  # the plain int: the object stays readable
+    assert type(got) is int and got == value
 
 
 @pytest.mark.parametrize("type_name", [IDO, SRS, GEOGRAPHIC, COMPOUND, "Projection",
