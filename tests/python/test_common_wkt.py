@@ -462,3 +462,21 @@ def test_writer_options(clr, m):
         with pytest.raises((TypeError, AttributeError, ValueError)):
             delattr(o, prop)
         assert getattr(o, prop) is True
+
+
+def test_outputs_net_leaves_unset_read_as_zero_or_none(clr, m):
+    # the out slots start zeroed, whatever the holder gave as input
+    c = composite(clr, m)
+    given, held = [7.5], [composite(clr, m), "kept"]
+    assert c.try_get_double(0, given) is False and given == [0.0]
+    assert c.try_get_composite_value(0, held) is False and held == [None, "kept"]
+    assert clr.args("call_000_TryGetDouble") == [NS + "WktCompositeValue, 0, 7.5"]
+
+
+def test_token_kind_without_a_member_reads_as_its_int(clr, m):
+    t = m.WktToken()
+    clr.script(TOKEN, "get_Type", 42)
+    kind = t.type
+    assert kind == 42 and type(kind) is int
+    clr.script(TOKEN, "get_Type", 10)
+    assert t.type is m.WktTokenType.EOF
