@@ -22,6 +22,15 @@ ADDED = {
                        "XmlNamespacesBuilder", "XmlQualifiedNamespace", "XmlReaderExtensions"],
 }
 CHILDREN = {COMMON: ["formats", "io"], FORMATS: ["dbase", "gdbtable", "mapinfo", "wkb", "wkt", "xml"]}
+# what the packages add after their children
+OWN = {
+    COMMON: ["Quadrant", "AbstractPathInternal", "AbstractPathInternalExtensions", "BezierCurve", "BinaryConverter",
+             "BoundingBox", "BoundingRectangle", "CharsetResolver", "CircularArc", "Coordinate", "Ellipse",
+             "EllipticArc", "Ensure", "GlobOptions", "IdSequence", "LocalFilePath", "MatrixTransformation",
+             "NumberOperations", "Rectangle", "SingleStreamPath", "Size", "StringOperations"],
+    FORMATS: ["DelayedReadWriteStream"],
+}
+ADDED[FORMATS + ".dbase"] = ["DBase", "DBaseException", "DBaseField", "DBaseOptions"]
 
 
 def added(module):
@@ -44,7 +53,7 @@ def test_packages_add_their_children_first(clr, name):
     import importlib
     m = importlib.import_module(name)
     names = added(m)
-    assert names[:len(CHILDREN[name])] == CHILDREN[name]
+    assert names == CHILDREN[name] + OWN[name]
     for child in CHILDREN[name]:
         assert getattr(m, child).__name__ == name + "." + child
     assert m.__package__ == name and m.__path__ == []
