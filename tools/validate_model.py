@@ -558,6 +558,8 @@ def link_reason(m, t, link):
         return "the host of its __iter__"
     if link == model_mod.DISPOSABLE_LINK:
         return "a context manager" if t.disposable else "its %s mark" % model_mod.DISPOSABLE_MARK
+    if link == model_mod.STREAM_LINK:
+        return "a stream class"
     if t.indexer is not None and link == t.indexer.slots_of:
         return "the type whose indexer slots it reuses"
     return "the declaring interface of members it carries"
