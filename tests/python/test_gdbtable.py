@@ -502,3 +502,25 @@ def test_static_classes_answer_without_net(clr, g, name):
     assert not [c for c in clr.standin.call_log() if "GdbBinar" in c]
     t._type_of()
     assert clr.standin.call_log()[-1] == host(name) + ".btp_TypeOf"
+
+
+def test_bounding_boxes(clr, g):
+    import zorvik.gis.common as common
+    box = clr.tt.gn_wrap(common.BoundingBox, clr.new("Zorvik.Gis.Common.BoundingBox"))
+    for shape in (g.GdbPointShape(), wrap(clr, g, "GdbShape", "GdbMultiPartShape")):
+        shape.bounding_box = box
+        shape.bounding_box = None
+        with pytest.raises(TypeError, match=exact("can't build BoundingBox value from 'int'")):
+            shape.bounding_box = 5
+        assert shape.bounding_box is None
+    logged = [c for c in calls(clr, "GdbShape") if c.startswith("set_")]
+    assert logged == ["set_BoundingBox(%sGdbPointShape, Zorvik.Gis.Common.BoundingBox)" % NS,
+                      "set_BoundingBox(%sGdbPointShape, null)" % NS,
+                      "set_BoundingBox(%sGdbMultiPartShape, Zorvik.Gis.Common.BoundingBox)" % NS,
+                      "set_BoundingBox(%sGdbMultiPartShape, null)" % NS]
+    field = g.GdbShapeFieldDescription()
+    clr.script(host("GdbShapeFieldDescription"), "get_BoundingBox", object_type="Zorvik.Gis.Common.BoundingBox")
+    got = field.bounding_box
+    assert type(got) is common.BoundingBox and got is not box
+    with pytest.raises(AttributeError):
+        field.bounding_box = box
