@@ -86,6 +86,8 @@ def test_openers_take_the_column_list_as_given(clr, tf, method, net):
                       "can't build AbstractPathInternal value from 'str'"]),
     (["a", "b", 5], {}, ["can't build IReadOnlyList value from 'int'",
                          "can't build AbstractPathInternal value from 'str'"]),
+    (["a", "b", "cols"], {}, ["can't build IReadOnlyList value from 'str'",
+                              "can't build AbstractPathInternal value from 'str'"]),
     ([1, "b", []], {}, ["can't build String from 'int'", "can't build AbstractPathInternal value from 'int'"]),
     (["a", 2, []], {}, ["can't build String from 'int'", "can't build AbstractPathInternal value from 'str'"]),
 ])
