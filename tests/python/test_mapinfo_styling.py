@@ -216,7 +216,12 @@ def test_brush_background_colour_reads_as_colour_or_none(clr, m):
     assert type(first) is m.Color and first is not second
     assert clr.standin.object_info(clr.tt.handle(first))["type_name"] == NS + "Color.Derived"
     del first, second
-    # a value .NET hands back with an error is released, not wrapped
+    # a value .NET hands back beside "no value", or with an error, is released, not wrapped
+    clr.script(host("Brush"), "get_BackColor.flag", 0)
+    assert b.back_color is None
+    gc.collect()
+    assert clr.standin.live_handles() == 1  # the brush alone
+    clr.standin.clear_script(host("Brush"), "get_BackColor.flag")
     clr.script(host("Brush"), "get_BackColor", object_type=NS + "Color", struct=True, throw_after=BOOM)
     with pytest.raises(RuntimeError, match="boom"):
         b.back_color
