@@ -226,10 +226,27 @@ def test_item_icons_set(clr, styles):
         clr.standin.clear_arg_log()
         s.item_icons = value
         assert clr.args("set_ItemIcons") == ["Zorvik.Gis.Formats.Kml.Styles.KmlListStyle, " + logged]
-    for bad in ({1, 2}, (i for i in icons), 5):
+    for bad in ({1, 2}, (i for i in icons), 5, "icons"):
         with pytest.raises(TypeError, match=exact("can't build IReadOnlyList value from '%s'" % type(bad).__name__)):
             s.item_icons = bad
     del s, icons
+    assert clr.standin.live_handles() == 0
+
+
+def test_item_icons_come_back_as_the_object_net_keeps(clr, styles):
+    import sys
+    s = styles.KmlListStyle()
+    icons, others = [styles.KmlItemIcon()], (styles.KmlItemIcon(),)
+    base = sys.getrefcount(icons), sys.getrefcount(others)
+    s.item_icons = icons
+    assert s.item_icons is icons and s.item_icons is icons  # kind 2: the very object, each read
+    s.item_icons = None  # .NET lets go of it
+    assert s.item_icons is None and sys.getrefcount(icons) == base[0]
+    s.item_icons = others
+    assert s.item_icons is others
+    del s  # released with the style that kept it
+    assert sys.getrefcount(others) == base[1]
+    del icons, others
     assert clr.standin.live_handles() == 0
 
 
@@ -282,3 +299,24 @@ def test_colour_capsule_form(tmp_path):
     styles.write_text(json.dumps(data))
     _, errors = validate_model.load_and_validate(str(path))
     assert any("property TextColor: capsule:FileAccess is no result" in e for e in errors), errors
+
+
+def test_colour_and_item_icon_paths_keep_no_reference(clr, styles):
+    import zorvik.quenby as q
+    from test_refleaks import assert_no_leak, failing
+    balloon, red = styles.KmlBalloonStyle(), q.Color(0xFFFF0000)
+    listing, icons = styles.KmlListStyle(), [styles.KmlItemIcon()]
+    clr.standin.set_call_logging(False)
+    try:
+        assert_no_leak(lambda: setattr(balloon, "text_color", red), watch=(red,))
+        assert_no_leak(lambda: balloon.text_color)
+        assert_no_leak(failing(TypeError, setattr, balloon, "text_color", "red"))
+        clr.script(COLOR_STYLE, "get_Color", throw_after=("System.InvalidOperationException", "gone"))
+        line = styles.KmlLineStyle()
+        assert_no_leak(failing(RuntimeError, getattr, line, "color"))
+        assert_no_leak(lambda: (setattr(listing, "item_icons", icons), listing.item_icons), watch=(icons,))
+        assert_no_leak(failing(TypeError, setattr, listing, "item_icons", "icons"))
+    finally:
+        clr.standin.set_call_logging(True)
+    del balloon, listing, icons, line
+    assert clr.standin.live_handles() == 0
