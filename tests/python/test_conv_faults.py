@@ -10,6 +10,7 @@ import weakref
 import pytest
 
 from conftest import exact
+from test_refleaks import assert_no_leak
 
 # (converter kind, element hash, the word of its refusal): strings, numbers, classes, a nested list.
 TYPED_CONVERTERS = [
@@ -102,6 +103,16 @@ def test_a_one_shot_iterator_read_to_its_end_is_refused_the_second_time(clr, mak
     del it
     gc.collect()
     assert gone() is None  # not kept by the binding
+
+
+def test_tracking_one_shot_iterators_leaks_nothing(clr):
+    def cycle():
+        it = (x for x in (0.5,))
+        assert read(clr, it) == ["0.5"]
+        with pytest.raises(RuntimeError):
+            read(clr, it)
+
+    assert_no_leak(cycle)
 
 
 def test_re_iterable_objects_and_first_reads_are_unchanged(clr):
