@@ -105,6 +105,17 @@ def test_a_one_shot_iterator_read_to_its_end_is_refused_the_second_time(clr, mak
     assert gone() is None  # not kept by the binding
 
 
+def test_the_untyped_iterator_callbacks_refuse_it_too(clr):
+    tt = clr.tt
+    gen = (x for x in "ab")
+    status, it, exc = tt.ucol("get_enumerator", gen)
+    assert status == 0 and it is gen and exc is None
+    assert [tt.iter_step(it) for _ in range(3)] == [(0, "a", None), (0, "b", None), (1, None, None)]
+    del it
+    status, it, exc = tt.ucol("get_enumerator", gen)
+    assert status == -1 and it is None and isinstance(exc, RuntimeError)
+
+
 def test_tracking_one_shot_iterators_leaks_nothing(clr):
     def cycle():
         it = (x for x in (0.5,))
