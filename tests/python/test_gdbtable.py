@@ -524,3 +524,16 @@ def test_bounding_boxes(clr, g):
     assert type(got) is common.BoundingBox and got is not box
     with pytest.raises(AttributeError):
         field.bounding_box = box
+
+
+def test_values_without_a_member_read_as_plain_ints(clr, g):
+    f = wrap(clr, g, "GdbTableFile")
+    for value in (5, 8):
+        clr.script(host("GdbTableFile"), "get_ShapeType", value)
+        got = f.shape_type
+        assert got == value and type(got) is int
+    clr.script(host("GdbTableFile"), "get_ShapeType", 9)
+    assert f.shape_type is g.GdbTableShapeType.MULTI_PATCH
+    seg = g.GdbBezierSegment()
+    clr.script(host("GdbBezierSegment"), "get_SegmentType", 0)
+    assert seg.segment_type == 0 and type(seg.segment_type) is int

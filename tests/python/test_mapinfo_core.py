@@ -321,3 +321,12 @@ def test_a_broken_read_only_list_host_makes_the_file_interface_unusable(run_scen
     ])
     assert r["rows"] == binding_chain(roll, "SqLength", referenced=True)
     assert r["objects"][0][0] != "TypeError" and r["row"][0] != "TypeError"
+
+
+def test_kinds_without_a_member_read_as_plain_ints(clr, mi):
+    f = clr.tt.gn_wrap(mi.IGraphcialObjectsFile, new_collection(clr, [], NS + "IGraphcialObjectsFile"))
+    clr.script(PREFIX + "IGraphci_805CC7B3", "get_CommonGraphicalObjectsType", 12)
+    got = f.common_graphical_objects_type
+    assert got == 12 and type(got) is int
+    clr.script(host("Column"), "call_000_GetType", 10)
+    assert type(mi.Column.get_type("x")) is int

@@ -335,3 +335,30 @@ def test_optional_center(clr, go):
     assert r.center is None
     clr.script(host("Region"), "get_Center", object_type=COORD, struct=True)
     assert type(r.center).__name__ == "Coordinate"
+
+
+# ---- lists .NET keeps ------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("name, prop, make", [
+    ("Polygon", "interior_rings", lambda c: [[c], []]),
+    ("Polygon", "exterior_ring", lambda c: [c, c]),
+    ("GraphicalCollection", "elements", lambda c: []),
+    ("Polyline", "lines", lambda c: [[c]]),
+])
+def test_a_list_net_keeps_comes_back_as_the_same_object(clr, go, name, prop, make):
+    import sys
+    x = kind(go, name)()
+    value = make(coordinate(clr))
+    base = sys.getrefcount(value)
+    setattr(x, prop, value)
+    got = getattr(x, prop)
+    assert got is value
+    del got
+    assert sys.getrefcount(value) == base + 1  # .NET's own reference
+    setattr(x, prop, None)
+    assert getattr(x, prop) is None and sys.getrefcount(value) == base
+    setattr(x, prop, value)
+    del x
+    import gc
+    gc.collect()
+    assert sys.getrefcount(value) == base
