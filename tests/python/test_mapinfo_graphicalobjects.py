@@ -3,6 +3,9 @@ the type named None, the kinds enumeration, results typed by declaration and rea
 equals overload groups, coordinate, angle, style, list and string properties, and the collections
 (lists of graphical objects, coordinates, lines and polygons)."""
 
+import gc
+import sys
+
 import pytest
 
 from conftest import binding_chain, check_enumeration_type, exact
@@ -346,7 +349,6 @@ def test_optional_center(clr, go):
     ("Polyline", "lines", lambda c: [[c]]),
 ])
 def test_a_list_net_keeps_comes_back_as_the_same_object(clr, go, name, prop, make):
-    import sys
     x = kind(go, name)()
     value = make(coordinate(clr))
     base = sys.getrefcount(value)
@@ -359,6 +361,5 @@ def test_a_list_net_keeps_comes_back_as_the_same_object(clr, go, name, prop, mak
     assert getattr(x, prop) is None and sys.getrefcount(value) == base
     setattr(x, prop, value)
     del x
-    import gc
     gc.collect()
     assert sys.getrefcount(value) == base
