@@ -193,7 +193,7 @@ def test_loader_refuses_unknown_surface_entries(model_copy, change, expected):
 def test_validator_checks_the_namespace_files(model_copy):
     f = model_copy / "common.json"
     data = json.loads(f.read_text())
-    data["types"][1]["interop_hash"] = "62BB5C87"
+    next(t for t in data["types"] if t["name"] == "Coordinate")["interop_hash"] = "62BB5C87"
     f.write_text(json.dumps(data))
     r = run(VALIDATE, "--model", str(model_copy))
     assert r.returncode == 1
