@@ -7,6 +7,7 @@ context manager."""
 import gc
 import io
 import sys
+import weakref
 
 import pytest
 
@@ -210,3 +211,20 @@ def test_objects_the_index_keeps_come_back_as_themselves(clr, m):
     del got, x
     gc.collect()
     assert (sys.getrefcount(stream), sys.getrefcount(names)) == bases
+
+
+def test_the_reader_keeps_its_stream_until_it_is_released(clr, m):
+    clr.script(TRACKING, "ctor_000_TrackingXmlReader", keep="Stream")
+    stream = io.BytesIO(b"<a/>")
+    base = sys.getrefcount(stream)
+    r = m.TrackingXmlReader(stream, False)
+    assert sys.getrefcount(stream) == base + 1
+    gone = weakref.ref(stream)
+    del stream
+    gc.collect()
+    with r:  # disposing keeps the handle, and so what .NET keeps
+        pass
+    assert gone() is not None
+    del r
+    gc.collect()
+    assert gone() is None
