@@ -169,9 +169,12 @@ def test_results_are_typed_by_the_registry(clr, raster):
         clr.script(LAYER, member, object_type=None)
         assert read() is None, member
         del first, second
-    clr.script(LAYER, "call_000_GetValuesDump", object_type="Standin.Dump")
+    cells = [clr.new("Standin.Values"), None]
+    clr.script(LAYER, "call_000_GetValuesDump", object_type="Standin.Dump", items=cells)
+    clr.standin.release(cells[0])
     dump = layer.get_values_dump(raster.RasterRect(0, 0, 2, 2))
     assert type(dump).__name__ == "_ArrayWrapper_5C19B3B2"
+    assert [type(v) for v in dump] == [raster.IRasterValues, type(None)]
     assert clr.args("call_000_GetStatistics") == ["Zorvik.Gis.Raster.RasterLayer, 1, 1"] * 3
     with pytest.raises(TypeError, match=exact("can't build bool from 'int'")):
         layer.get_statistics(0, 1)
