@@ -185,7 +185,7 @@ DERIVED_DRIVER_ROWS = [
     ("geo_package", "Zorvik.Gis.Formats.GeoPackage.GeoPackageDriver", "edit_layer", "PN", FILE_DRIVER, 1,
      "VectorLayer"),
     ("jpeg_w", "Zorvik.Gis.Formats.JpegW.JpegWDriver", "open_layer", "s", RASTER_DRIVER, 1, "raster.RasterLayer"),
-    ("geo_tiff", "Zorvik.Gis.Formats.GeoTiff.GeoTiffDriver", "open_layer", "NN", RASTER_DRIVER, 0,
+    ("geo_tiff", "Zorvik.Gis.Formats.GeoTiff.GeoTiffDriver", "open_layer", "P", RASTER_DRIVER, 2,
      "raster.RasterLayer"),
 ]
 
