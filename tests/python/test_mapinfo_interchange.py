@@ -144,6 +144,8 @@ def test_token_members(clr, ic):
             token.equals(bad)
     clr.script(host("MifToken"), "get_TokenType", 4)
     assert token.token_type is ic.MifTokenType.KEYWORD
+    clr.script(host("MifToken"), "get_TokenType", 8)  # no member: the plain int, the token stays readable
+    assert type(token.token_type) is int and token.token_type == 8
     clr.script(host("MifToken"), "get_Text", "Region")
     assert token.text == "Region"
     with pytest.raises(AttributeError):

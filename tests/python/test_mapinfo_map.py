@@ -254,6 +254,8 @@ def test_transform_constructor_and_apply(clr, mp):
     clr.script(host("MapTransform"), "get_CoordinatesOriginQuadrantByte", 255)
     clr.script(host("MapTransform"), "get_XScale", 1e300)
     assert t.coordinates_origin_quadrant is quadrant(3)
+    clr.script(host("MapTransform"), "get_CoordinatesOriginQuadrant", 9)
+    assert type(t.coordinates_origin_quadrant) is int and t.coordinates_origin_quadrant == 9
     assert (t.coordinates_origin_quadrant_byte, t.x_scale) == (255, 1e300)
     with pytest.raises(AttributeError):
         t.x_scale = 1.0
