@@ -461,3 +461,30 @@ def test_a_broken_map_layer_list_host_makes_map_unusable(run_scenario, tmp_path)
     assert results.pop("faults") == [] and results.pop("live") == 0
     assert results["map"] == binding_chain(roll, "SqLength", referenced=True)
     assert results["layer"][0] != "TypeError"
+
+
+def test_failing_groups_and_refused_values_leak_nothing(clr, rendering):
+    from conftest import blocks_left
+    import zorvik.quenby as q
+    layer, line = vector_layer(clr), rendering.symbolizers.SimpleLine()
+    m = rendering.Map()
+    operations = [
+        lambda m: m.add(layer, 1),
+        lambda m: m.render(pathlib.Path("x.svg"), None),
+        lambda m: rendering.Map(px(rendering, 1)),
+        lambda m: setattr(line, "dash_pattern", 5),
+        lambda m: setattr(m, "background_color", "red"),
+        lambda m: "layer" in m,
+    ]
+    assert blocks_left(operations, m, TypeError, "") <= 0
+    # keeping and replacing a dash pattern, and a colour round trip, leave nothing behind either
+    pattern = [px(rendering, 1)]
+    base = sys.getrefcount(pattern)
+    for _ in range(20):
+        line.dash_pattern = pattern
+        assert line.dash_pattern is pattern
+        m.background_color = q.Color(1)
+        m.background_color
+    line.dash_pattern = None
+    assert sys.getrefcount(pattern) == base
+    del layer, line, m, pattern
