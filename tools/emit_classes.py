@@ -53,7 +53,8 @@ DELETION_ERRORS = {"ValueError": "", "TypeError": ", PyWrpDeletion::kTypeError"}
 COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "IList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
                       "ICol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
-                      "IRoList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps"}
+                      "IRoList": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",
+                      "IRoCol": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps"}
 GENERIC_METHOD_FLAGS = emit_generic.METHOD_FLAGS
 # PySequenceMethods and PyMappingMethods fields in declaration order (designated initialisers).
 SEQUENCE_FIELDS = ("sq_length", "sq_concat", "sq_repeat", "sq_item", "sq_ass_item", "sq_contains",
@@ -469,14 +470,15 @@ class ClassSource:
         self.refs.add(U.ns_header(owner.namespace))
 
     def read_only_list_rows(self):
-        """The read-only list methods that open the table: the generic functions of the element."""
-        h = self.t.read_only_list
-        if h is None:
+        """The read-only list (or collection) methods that open the table: the generic functions of
+        the element."""
+        surface, h = self.t.surface_kind(), self.t.surface_hash()
+        if surface is None:
             return []
         self.refs.add(GENERIC)
         return [self.fill("method_row", name=U.cstr(name), function=emit_generic.export_name(h, fragment, name),
                           flags=GENERIC_METHOD_FLAGS[flags])
-                for name, flags, fragment in self.m.kinds["IRoList"].methods]
+                for name, flags, fragment in self.m.kinds[surface].methods]
 
     def method_table(self):
         t = self.t
@@ -513,9 +515,9 @@ class ClassSource:
     def getset(self):
         t = self.t
         rows = []
-        if t.read_only_list is not None:
+        if t.surface_kind() is not None:
             self.refs.add(GENERIC)
-            length = emit_generic.export_name(t.read_only_list, self.m.kinds["IRoList"].length, "length")
+            length = emit_generic.export_name(t.surface_hash(), self.m.kinds[t.surface_kind()].length, "length")
             rows.append(self.fill("getset_row", name=U.cstr("length"), getter=length, setter="nullptr"))
         for owner, p in t.table_members()[1]:
             if owner is not t:
@@ -569,11 +571,11 @@ class ClassSource:
         t = self.t
         ix = t.indexer
         slots = {}
-        if t.read_only_list is not None:
+        if t.surface_kind() is not None:
             self.refs.add(GENERIC)
-            kind = self.m.kinds["IRoList"]
-            for slot, fragment in list(kind.sequence.items()) + list(kind.mapping.items()):
-                slots[slot] = emit_generic.export_name(t.read_only_list, fragment, model_mod.SLOT_FUNCTIONS[slot])
+            kind = self.m.kinds[t.surface_kind()]
+            for slot, fragment in list(kind.sequence.items()) + list((kind.mapping or {}).items()):
+                slots[slot] = emit_generic.export_name(t.surface_hash(), fragment, model_mod.SLOT_FUNCTIONS[slot])
         if ix is not None and ix.slots_of is not None:
             owner = self.m.wrapped[ix.slots_of]
             self.refs.add(U.ns_header(owner.namespace))

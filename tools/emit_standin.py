@@ -202,7 +202,8 @@ def assignable_names(m, t):
 
 
 def param_forms(m, params):
-    """The form letters (member_standin.h) of the C arguments of the parameters."""
+    """The form letters (member_standin.h) of the C arguments of the parameters, the release slots
+    of by-reference handles last."""
     out = ""
     for p in params:
         count = len(p.type.c_param(m))
@@ -215,7 +216,7 @@ def param_forms(m, params):
             out += ("o" if p.type.inner.form == "object" else ".") * (count - slots) + "b" * slots
         else:
             out += "." * count
-    return out
+    return out + "x" * sum(len(p.type.c_ref_release(m)) for p in params)
 
 
 def result_forms(m, result):

@@ -49,7 +49,7 @@ IDENTITY_KEYS = {"name", "kind", "wrapper_hash", "interop_hash", "minimal"}
 # Keys of full entries (model/README.md); a minimal entry holds none of them but base and marks.
 MEMBER_KEYS = {"python_name", "base", "marks", "state_chain", "converters", "constructors", "methods", "properties",
                "static_fields", "indexer", "enum_members", "flags", "underlying", "binding_order", "iterable",
-               "disposable", "read_only_list"}
+               "disposable", "read_only_list", "read_only_collection"}
 MINIMAL_MEMBER_KEYS = {"base", "marks"}
 TYPE_KEYS = IDENTITY_KEYS | MEMBER_KEYS
 WRAPPER_KINDS = ("class", "value_type", "interface", "static_class")
@@ -72,7 +72,7 @@ RECORD_FORMS = collections.OrderedDict([("datetime", ("int64_t", "ClrDateTimePai
                                         ("guid", ("const ClrGuid*", "ClrGuid*"))])
 # The exceptions a property deletion may raise (a namespace file's "property_deletion").
 DELETION_ERRORS = ("ValueError", "TypeError")
-GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList")
+GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList", "IRoCol")
 CAPSULES = ("FileAccess", "Color")
 # Capsule types that cross as a value record: the record a setter passes and a getter fills.
 CAPSULE_RECORDS = {"Color": "ShlColorObject"}
@@ -228,8 +228,8 @@ class MemberType:
         raise ModelError("type %s: no result form yet" % self.text)
 
     def c_ref_outs(self, m):
-        """The out slots of a by-reference parameter of this type, after its input value: the
-        value (and a release slot for handles)."""
+        """The out slots of a by-reference parameter of this type, after its input value (the
+        release slot of a handle comes after all parameters, c_ref_release)."""
         f = self.form
         if f in ("string", "object"):
             return ["PyObject**"]
@@ -240,12 +240,18 @@ class MemberType:
         if f == "wrapped":
             w = self._wrapped_kind(m)
             if w.kind in ("class", "value_type"):
-                return ["void**", "void**"]
+                return ["void**"]
             if w.kind == "interface":
-                return ["PyObjectOutArg*", "void**"]
+                return ["PyObjectOutArg*"]
             if w.kind == "enum":
                 return [w.underlying_c + "*"]
         raise ModelError("type %s: no by-reference form yet" % self.text)
+
+    def c_ref_release(self, m):
+        """The release slot of a by-reference parameter of this type: one for a class, value type
+        or interface value (the handle .NET hands over), none for the others."""
+        w = self.inner.wrapped(m) if self.form == "ref" else None
+        return ["void**"] if w is not None and w.kind in ("class", "value_type", "interface") else []
 
 
 class Param:
@@ -277,6 +283,12 @@ class Overload:
     @property
     def keywords(self):
         return [p.keyword for p in self.params]
+
+    def c_args(self, m):
+        """The C arguments of the parameters: each parameter's own, then the release slots of the
+        by-reference handles, in parameter order."""
+        return [a for p in self.params for a in p.type.c_param(m)] + [a for p in self.params
+                                                                      for a in p.type.c_ref_release(m)]
 
 
 class Method:
@@ -514,8 +526,10 @@ class WrappedType:
             raise ModelError("%s: converters %r are not among %s" % (where, self.converters, ", ".join(CONVERTERS)))
         self.disposable = _flag(entry, "disposable", where)
         self.read_only_list = entry.get("read_only_list")
-        # A read-only list iterates its elements: its hash is the default of the __iter__ element.
-        self.iterable = entry.get("iterable", self.read_only_list)
+        self.read_only_collection = entry.get("read_only_collection")
+        # A read-only list or collection iterates its elements: its hash is the default of the
+        # __iter__ element.
+        self.iterable = entry.get("iterable", self.read_only_list or self.read_only_collection)
         self.constructors = [Overload(i, c, where + ": constructor", ctor=True)
                              for i, c in enumerate(_list(entry, "constructors", where))]
         self.methods = [Method(self, e, where) for e in _list(entry, "methods", where)]
@@ -524,6 +538,10 @@ class WrappedType:
         self.indexer = Indexer(entry["indexer"], where) if entry.get("indexer") is not None else None
         if self.read_only_list is not None and not naming.is_hash(self.read_only_list):
             raise ModelError("%s: read_only_list %r is no element hash" % (where, self.read_only_list))
+        if self.read_only_collection is not None and not naming.is_hash(self.read_only_collection):
+            raise ModelError("%s: read_only_collection %r is no element hash" % (where, self.read_only_collection))
+        if self.read_only_list is not None and self.read_only_collection is not None:
+            raise ModelError("%s: a read-only list and a read-only collection at once" % where)
         self.enum_members = []
         for row in _list(entry, "enum_members", where):
             if not (isinstance(row, list) and len(row) == 2 and isinstance(row[0], str) and isinstance(row[1], int)
@@ -687,9 +705,10 @@ class WrappedType:
             for decl, _ in mt.inherited:
                 if decl != self.full_name:
                     add(decl)
-        if self.read_only_list is not None:
-            for kind in READ_ONLY_LIST_HOSTS:
-                add("%s:%s" % (kind, self.read_only_list))
+        surface = self.surface_kind()
+        if surface is not None:
+            for kind in READ_ONLY_HOSTS[surface]:
+                add("%s:%s" % (kind, self.surface_hash()))
         if self.iterable:
             add("Iterable:" + self.iterable)
         # A stream class is disposed through the stream host (its __exit__ is the stream's).
@@ -742,11 +761,11 @@ class WrappedType:
         m = self.model
         out = []
         for o in self.constructors:
-            out.append(Delegate(self.ctor_delegate_name(o), "void*", [a for p in o.params for a in p.type.c_param(m)]))
+            out.append(Delegate(self.ctor_delegate_name(o), "void*", o.c_args(m)))
         for mt in sorted(self.methods, key=lambda x: not x.is_mixed):
             for o in mt.overloads:
                 ret, outs = o.result.c_result(m) if o.result is not None else ("void", [])
-                args = [a for p in o.params for a in p.type.c_param(m)] + outs
+                args = o.c_args(m) + outs
                 out.append(Delegate(mt.delegate_name(o), ret, args if o.static else ["void*"] + args))
         for p in self.properties:
             ret, outs = p.type.c_result(m)
@@ -811,11 +830,22 @@ class WrappedType:
                     props.append((owner, p))
         return groups + singles, props
 
+    def surface_kind(self):
+        """The generic kind whose surface the type carries ("IRoList", "IRoCol"), or None."""
+        if self.read_only_list is not None:
+            return "IRoList"
+        return "IRoCol" if self.read_only_collection is not None else None
+
+    def surface_hash(self):
+        """The element hash of the read-only list or collection the type carries, or None."""
+        return self.read_only_list or self.read_only_collection
+
     def read_only_list_methods(self):
-        """Python names of the read-only list methods that open the method table."""
-        if self.read_only_list is None:
+        """Python names of the read-only list (or collection) methods that open the method table."""
+        surface = self.surface_kind()
+        if surface is None:
             return []
-        return [name for name, _, _ in self.model.kinds["IRoList"].methods]
+        return [name for name, _, _ in self.model.kinds[surface].methods]
 
     def get_type_method(self):
         """The wrapped method named get_type, which takes the built-in's place; None without one."""
@@ -833,12 +863,13 @@ class WrappedType:
 
     def getset_names(self):
         """Python names of the getset table in order (`length` first for a read-only list)."""
-        names = ["length"] if self.read_only_list is not None else []
+        names = ["length"] if self.surface_kind() is not None else []
         return names + [p.python_name for _, p in self.table_members()[1]]
 
 
 # The hosts of a read-only list in its state chain, in order; the common query of a context manager.
 READ_ONLY_LIST_HOSTS = ("IRoList", "IRoCol", "Iterable")
+READ_ONLY_HOSTS = {"IRoList": READ_ONLY_LIST_HOSTS, "IRoCol": ("IRoCol", "Iterable")}
 DISPOSABLE_MARK = "_IDisposableWrapper"
 DISPOSABLE_LINK = "interop:idisposable"
 STREAM_LINK = "interop:stream"  # the stream host, in the state chain of every stream class

@@ -552,7 +552,7 @@ def link_reason(m, t, link):
     if any(decl == link for mt in t.methods for decl, _ in mt.inherited):
         return "the declaring type of inherited overloads"
     head, _, h = link.partition(":")
-    if h and h == t.read_only_list and head in model_mod.READ_ONLY_LIST_HOSTS:
+    if h and h == t.surface_hash() and head in model_mod.READ_ONLY_HOSTS[t.surface_kind()]:
         return "the hosts of its read-only list"
     if head == "Iterable" and h == t.iterable:
         return "the host of its __iter__"
@@ -664,6 +664,14 @@ def check_wrapper(c, m, t, where):
                 "%s: read-only list %s has no exported read-only list functions" % (where, h))
         c.check(t.iterable == h, "%s: a read-only list of %s iterates %s" % (where, h, t.iterable))
         c.check(t.entry.get("iterable") != h, "%s: iterable repeats the read-only list's hash (drop it)" % where)
+    if t.read_only_collection is not None:
+        h = t.read_only_collection
+        c.check(h in m.exports["irocol"] and m.host("IRoCol", h) is not None,
+                "%s: read-only collection %s has no exported read-only collection functions" % (where, h))
+        c.check(t.iterable == h, "%s: a read-only collection of %s iterates %s" % (where, h, t.iterable))
+        c.check(t.entry.get("iterable") != h,
+                "%s: iterable repeats the read-only collection's hash (drop it)" % where)
+        c.check(t.indexer is None, "%s: a read-only collection has no indexer" % where)
     c.check(len(set(t.converters)) == len(t.converters), "%s: a converter repeats" % where)
     if t.disposable:
         c.check("_IDisposableWrapper" in t.additional, "%s: a context manager without the _IDisposableWrapper mark"

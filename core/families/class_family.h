@@ -53,9 +53,9 @@
 //   capsule:FileAccess
 //                    P PyWrpPCapsule<int32_t, &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess>
 //   capsule:Color    P PyWrpPColor                       R PyWrpRColor
-//   ref:T            P PyWrpPByRef<P of T, Out>, Out one of
-//                      PyWrpOutHandle<<result conv>>      class, value type (void** out, void** release)
-//                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out, void** release)
+//   ref:T            P PyWrpPByRef<P of T, Out>, Out one of (a release slot comes after all parameters)
+//                      PyWrpOutHandle<<result conv>>      class, value type (void** out; void** release)
+//                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out; void** release)
 //                      PyWrpOutObject                     string, object (PyObject** out)
 //                      PyWrpOutValue<T, &fn_result_..>    numbers (T* out)
 //                      PyWrpOutRecord<R, &fn_result_..>   date/time, GUID (R* out)
@@ -257,7 +257,8 @@ struct PyWrpPGuid {
 // ---- by-reference parameters: a list holding the input value (none when empty or None) ----
 
 // Out slots of a by-reference parameter, by the kind of its value. `take` converts what .NET
-// wrote (a new reference, or null with an error); `discard` releases it after a failure.
+// wrote (a new reference, or null with an error); `discard` releases it after a failure. `Release`
+// is the release slot a handle has, which the delegate gets after all parameters (none for others).
 // A class or value type: the handle, and a release slot .NET fills with the handle it hands over.
 template <PyObject* (*Conv)(void*)>
 struct PyWrpOutHandle {
@@ -265,8 +266,10 @@ struct PyWrpOutHandle {
     void* out = nullptr;
     void* release = nullptr;
   };
-  using Pass = std::tuple<void**, void**>;
-  static Pass pass(Slots& s) { return Pass{&s.out, &s.release}; }
+  using Pass = std::tuple<void**>;
+  static Pass pass(Slots& s) { return Pass{&s.out}; }
+  using Release = std::tuple<void**>;
+  static Release release(Slots& s) { return Release{&s.release}; }
   static PyObject* take(Slots& s) {
     if (s.release != nullptr && s.release != s.out) PyTrPinHandle_Release(s.release);
     s.release = nullptr;
@@ -288,8 +291,10 @@ struct PyWrpOutInterface {
     PyObjectOutArg out{nullptr, 0};
     void* release = nullptr;
   };
-  using Pass = std::tuple<PyObjectOutArg*, void**>;
-  static Pass pass(Slots& s) { return Pass{&s.out, &s.release}; }
+  using Pass = std::tuple<PyObjectOutArg*>;
+  static Pass pass(Slots& s) { return Pass{&s.out}; }
+  using Release = std::tuple<void**>;
+  static Release release(Slots& s) { return Release{&s.release}; }
   static PyObject* take(Slots& s) {
     if (s.release != nullptr && s.release != s.out.handle) PyTrPinHandle_Release(s.release);
     s.release = nullptr;
@@ -311,6 +316,8 @@ struct PyWrpOutObject {
   };
   using Pass = std::tuple<PyObject**>;
   static Pass pass(Slots& s) { return Pass{&s.out}; }
+  using Release = std::tuple<>;
+  static Release release(Slots&) { return {}; }
   static PyObject* take(Slots& s) {
     PyObject* obj = s.out;
     s.out = nullptr;
@@ -331,6 +338,8 @@ struct PyWrpOutValue {
   };
   using Pass = std::tuple<T*>;
   static Pass pass(Slots& s) { return Pass{&s.out}; }
+  using Release = std::tuple<>;
+  static Release release(Slots&) { return {}; }
   static PyObject* take(Slots& s) { return Make(s.out); }
   static void discard(Slots&) {}
 };
@@ -343,6 +352,8 @@ struct PyWrpOutRecord {
   };
   using Pass = std::tuple<R*>;
   static Pass pass(Slots& s) { return Pass{&s.out}; }
+  using Release = std::tuple<>;
+  static Release release(Slots&) { return {}; }
   static PyObject* take(Slots& s) { return Make(s.out); }
   static void discard(Slots&) {}
 };
@@ -375,6 +386,8 @@ struct PyWrpPByRef {
   static constexpr PyArgConverter convert = &convert_list;
   static void* target(Record& r) { return &r; }
   static Pass pass(Record& r) { return std::tuple_cat(Inner::pass(r.inner), Out::pass(r.out)); }
+  using Release = typename Out::Release;
+  static Release release(Record& r) { return Out::release(r.out); }
   static int probe(PyObject* obj) { return PyList_CheckExact(obj) ? kPyWrpProbeImpure : kPyWrpProbeRefused; }
   static PyObject* list(Record& r) { return static_cast<PyObject*>(r.arg.list); }
 };
@@ -382,6 +395,19 @@ struct PyWrpPByRef {
 template <class P>
 concept PyWrpByRefParam = requires {
   P::is_by_ref;
+};
+
+// The release slots a parameter adds after all parameters (those of a by-reference handle).
+template <class P>
+struct PyWrpReleaseOf {
+  using type = std::tuple<>;
+  template <class R>
+  static type get(R&) { return {}; }
+};
+template <PyWrpByRefParam P>
+struct PyWrpReleaseOf<P> {
+  using type = typename P::Release;
+  static type get(typename P::Record& r) { return P::release(r); }
 };
 
 // After a successful call: converts the out value of every by-reference parameter, then writes them
@@ -723,10 +749,13 @@ struct PyWrpParams {
     return fn_converter_failed();
   }
 
+  // Each parameter's arguments, then the release slots of the by-reference handles.
   static auto pass(Records& records) {
-    return std::apply([](auto&... r) { return std::tuple_cat(P::pass(r)...); }, records);
+    return std::apply([](auto&... r) { return std::tuple_cat(P::pass(r)..., PyWrpReleaseOf<P>::get(r)...); },
+                      records);
   }
-  using Pass = decltype(std::tuple_cat(std::declval<typename P::Pass>()...));
+  using Pass = decltype(std::tuple_cat(std::declval<typename P::Pass>()...,
+                                       std::declval<typename PyWrpReleaseOf<P>::type>()...));
 };
 
 // Runs a group entry over a tuple and a dict (the exported form).

@@ -430,13 +430,15 @@ Value own_object(const Member& m) {
 
 // The out slots of by-reference parameters, as the script of "<member>.out<N>" gives them for the
 // N-th by-reference parameter (N from 2; the first, and any without its own, take "<member>.out"):
-// an object's handle goes into both the out slot (or record) and the release slot that follows it.
+// an object's handle goes into both the out slot (or record) and its release slot, which comes
+// after all parameters (the 'x' slots, in the order of the handles' parameters).
 struct ByRefOut {
-  int index = 0;         // by-reference parameters begun so far
-  bool pending = false;  // the next slot is the release slot of the current parameter
+  int index = 0;  // by-reference parameters begun so far
   bool scripted = false;
   Answer answer;
-  void* handle = nullptr;  // written to the out slot, awaiting its release slot
+  void* handle = nullptr;
+  std::vector<void*> released;  // per handle out slot: what its release slot gets (null: untouched)
+  size_t next_release = 0;
 };
 
 // Loads the script of the next by-reference parameter into `b`.
@@ -600,15 +602,12 @@ void put(void* slot, const Value& v, const Member& m) {
 
 // A by-reference slot.
 void write_by_ref(const ArgSlot& slot, ByRefOut& b, const Member& m) {
-  if (slot.kind == ArgKind::HandleSlot && b.pending) {  // the release slot
-    if (b.scripted) *static_cast<void**>(slot.ptr) = b.handle;
-    b.pending = false;
-    b.handle = nullptr;
+  begin_by_ref(b, m);
+  const bool handle_out = slot.kind == ArgKind::ObjectOut || slot.kind == ArgKind::HandleSlot;
+  if (!b.scripted) {
+    if (handle_out) b.released.push_back(nullptr);
     return;
   }
-  begin_by_ref(b, m);
-  b.pending = slot.kind == ArgKind::ObjectOut || slot.kind == ArgKind::HandleSlot;
-  if (!b.scripted) return;
   const Value& v = b.answer.value;
   switch (slot.kind) {
     case ArgKind::ObjectOut: {
@@ -616,11 +615,13 @@ void write_by_ref(const ArgSlot& slot, ByRefOut& b, const Member& m) {
       b.handle = make_handle(v, m);
       out->handle = b.handle;
       out->type_key = b.handle ? lookup(b.handle)->type_key : 0;
+      b.released.push_back(b.handle);
       break;
     }
     case ArgKind::HandleSlot:
       b.handle = make_handle(v, m);
       *static_cast<void**>(slot.ptr) = b.handle;
+      b.released.push_back(b.handle);
       break;
     case ArgKind::PyObjectSlot:
       *static_cast<PyObject**>(slot.ptr) = make_object(v, m);
@@ -714,7 +715,8 @@ void run_scripted(const Member& m, Role role, bool by_ref, const void* self, con
   std::vector<Value> inputs;
   if (role == Role::Set || arg_logging() || !a.keep_slot.empty()) {
     for (size_t i = 0; i < count; ++i)
-      if (m.forms[i] != 'r' && m.forms[i] != 'b') inputs.push_back(input_of(args[i], m.forms[i]));
+      if (m.forms[i] != 'r' && m.forms[i] != 'b' && m.forms[i] != 'x')
+        inputs.push_back(input_of(args[i], m.forms[i]));
     if (arg_logging()) append_arg_log(log_line(m, inputs));
     if (role == Role::Set) store_input(m, self, inputs);
   }
@@ -741,8 +743,14 @@ void run_scripted(const Member& m, Role role, bool by_ref, const void* self, con
     if (m.forms[i] == 'r') write_out(args[i], a, m);
   if (by_ref) {
     ByRefOut b;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
       if (m.forms[i] == 'b') write_by_ref(args[i], b, m);
+      // The release slot of the next handle out slot: what .NET hands over with it.
+      if (m.forms[i] == 'x' && b.next_release < b.released.size()) {
+        void* handed = b.released[b.next_release++];
+        if (handed != nullptr) *static_cast<void**>(args[i].ptr) = handed;
+      }
+    }
   }
   switch (result) {
     case ResultKind::None:

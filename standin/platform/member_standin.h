@@ -55,8 +55,8 @@ struct Member {
   bool is_struct;          // the type is a value type
   // One letter per C argument: 'o' a record of an object-typed parameter, 'n' the has-value flag of
   // a nullable parameter, 'b' an out slot of a by-reference parameter (not logged; written as the
-  // script of "<member>.out" says),
-  // 'r' an out record of the result, '.' any other argument.
+  // script of "<member>.out" says), 'x' the release slot of a by-reference handle (after all
+  // parameters, in their order), 'r' an out record of the result, '.' any other argument.
   const char* forms;
 };
 

@@ -193,11 +193,15 @@ def test_member_type_forms(full_model, text, param, result):
 
 
 def test_by_reference_parameter_form(full_model):
-    """Input record, then the out record and the out handle of an interface."""
+    """Input record, then the out record of an interface; its release slot comes after all
+    parameters of the overload."""
     m = load(full_model)
-    assert model_mod.MemberType("ref:Zorvik.Gis.Geometries.IPoint", "test").c_param(m) == \
-        ["VariantArg*", "PyObjectOutArg*", "void**"]
+    point = model_mod.MemberType("ref:Zorvik.Gis.Geometries.IPoint", "test")
+    assert point.c_param(m) == ["VariantArg*", "PyObjectOutArg*"] and point.c_ref_release(m) == ["void**"]
     assert model_mod.MemberType("ref:string", "test").c_param(m) == ["const PyStringArg*", "PyObject**"]
+    assert model_mod.MemberType("ref:string", "test").c_ref_release(m) == []
+    o = model_mod.Overload(0, {"params": [["p", "ref:Zorvik.Gis.Geometries.IPoint"], ["n", "ref:int32"]]}, "test")
+    assert o.c_args(m) == ["VariantArg*", "PyObjectOutArg*", "int32_t", "int32_t*", "void**"]
 
 
 def test_derived_names(full_model):
