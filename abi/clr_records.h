@@ -79,6 +79,11 @@ struct ShlColorObject {
   alignas(8) uint8_t bytes[24];
 };
 
+// A point of the drawing sibling, opaque here: .NET fills at most 16 bytes, its converter reads them.
+struct ShlPointFObject {
+  alignas(8) uint8_t bytes[16];
+};
+
 // System.Guid: the 16 bytes of uuid.UUID.bytes_le.
 struct ClrGuid {
   uint8_t bytes[16];

@@ -44,6 +44,10 @@ SCALAR_MAKERS = {"bool": "fn_result_bool", "char": "fn_result_char", "float32": 
                  "int32": "fn_result_int32", "int64": "fn_result_int64", "uint8": "fn_result_uint32",
                  "uint16": "fn_result_uint32", "uint32": "fn_result_uint32", "uint64": "fn_result_uint64"}
 CAPSULE_CONVERTERS = {"FileAccess": ("int32_t", "wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess")}
+# The hashes of the drawing sibling's handle converters (wrpPyl_convcaps_<dir>_<H>_<Name>).
+CAPSULE_HANDLE_HASHES = {"Font": "440538F9", "TextureBrush": "8E29128D", "Graphics": "5A729016",
+                         "Brush": "318BC93D", "Pen": "7C757331", "GraphicsPath": "9FD5C346",
+                         "Matrix": "7C71CA59", "StringFormat": "69488E53"}
 # Traits of the value records with a delegate form: parameter, result, by-reference out slots.
 RECORD_TRAITS = {"datetime": ("PyWrpPDateTime", "PyWrpRDateTime",
                               "PyWrpOutRecord<ClrDateTimePair, &fn_result_datetime>"),
@@ -205,6 +209,9 @@ class Traits:
             return "PyWrpPStream"
         if f == "capsule" and mt.capsule == "Color":
             return "PyWrpPColor"
+        if f == "capsule" and mt.capsule in model_mod.CAPSULE_HANDLES:
+            return "PyWrpPCapsule<void*, &wrpPyl_convcaps_py_to_clr_%s_%s>" % (CAPSULE_HANDLE_HASHES[mt.capsule],
+                                                                           mt.capsule)
         if f == "capsule":
             c, conv = CAPSULE_CONVERTERS[mt.capsule]
             return "PyWrpPCapsule<%s, &%s>" % (c, conv)
@@ -215,6 +222,9 @@ class Traits:
         if f == "generic":
             kind = self.generic(mt)
             return "PyWrpPRecord<&%s>" % emit_generic.converter_name(kind.fragment, mt.hash)
+        if f == "filled":
+            kind = self.generic(mt.inner)
+            return "PyWrpPFilledList<&%s>" % emit_generic.converter_name(kind.fragment, mt.inner.hash)
         if f == "wrapped":
             w = self.wrapped(mt)
             if w.kind == "class":
@@ -287,6 +297,11 @@ class Traits:
             return "PyWrpRCollection<&fn_conv_clr_absobj_to_py_absobj, &wrpPye_tyds_StreamWrapper>"
         if f == "capsule" and mt.capsule == "Color":
             return "PyWrpRColor"
+        if f == "capsule" and mt.capsule == "PointF":
+            return "PyWrpRPointF"
+        if f == "capsule" and mt.capsule in model_mod.CAPSULE_HANDLES:
+            return "PyWrpRCapsuleHandle<&wrpPyl_convcaps_clr_to_py_%s_%s>" % (CAPSULE_HANDLE_HASHES[mt.capsule],
+                                                                          mt.capsule)
         if f == "record" and mt.text in RECORD_TRAITS:
             return RECORD_TRAITS[mt.text][1]
         if f == "nullable":

@@ -73,9 +73,15 @@ RECORD_FORMS = collections.OrderedDict([("datetime", ("int64_t", "ClrDateTimePai
 # The exceptions a property deletion may raise (a namespace file's "property_deletion").
 DELETION_ERRORS = ("ValueError", "TypeError")
 GENERIC_TYPE_KINDS = ("Array", "List", "IList", "Iterable", "ICol", "IRoList", "IRoCol")
-CAPSULES = ("FileAccess", "Color")
+# The sibling capsule types: whether a parameter (in) or a result (out) of the type converts.
+CAPSULES = collections.OrderedDict([
+    ("FileAccess", "in"), ("Color", "both"), ("PointF", "out"), ("Font", "both"), ("TextureBrush", "both"),
+    ("Graphics", "in"), ("Brush", "out"), ("Pen", "out"), ("GraphicsPath", "out"), ("Matrix", "out"),
+    ("StringFormat", "out")])
 # Capsule types that cross as a value record: the record a setter passes and a getter fills.
-CAPSULE_RECORDS = {"Color": "ShlColorObject"}
+CAPSULE_RECORDS = {"Color": "ShlColorObject", "PointF": "ShlPointFObject"}
+# Capsule types that cross as a .NET handle (the drawing sibling's objects).
+CAPSULE_HANDLES = ("Font", "TextureBrush", "Graphics", "Brush", "Pen", "GraphicsPath", "Matrix", "StringFormat")
 # Underlying types of the enumerations: C type and value range.
 UNDERLYING = collections.OrderedDict([("int32", ("int32_t", -2 ** 31, 2 ** 31 - 1)),
                                       ("uint32", ("uint32_t", 0, 2 ** 32 - 1)), ("uint8", ("uint8_t", 0, 255))])
@@ -138,6 +144,12 @@ class MemberType:
             self.inner = MemberType(rest, where)
             if self.inner.form in ("nullable", "ref"):
                 raise ModelError("%s: type %r nests %s in %s" % (where, text, self.inner.form, head))
+        elif sep and head == "filled":
+            # a List<T> parameter .NET fills: a Python list (or a wrapper, or None), no other sequence
+            self.form = "filled"
+            self.inner = MemberType(rest, where)
+            if self.inner.form != "generic" or self.inner.generic_kind != "List":
+                raise ModelError("%s: type %r: only a List is filled" % (where, text))
         elif sep and head == "capsule":
             if rest not in CAPSULES:
                 raise ModelError("%s: unknown capsule type %r" % (where, text))
@@ -180,11 +192,15 @@ class MemberType:
         if f == "capsule":
             if self.capsule in CAPSULE_RECORDS:
                 return ["const %s*" % CAPSULE_RECORDS[self.capsule]]
+            if self.capsule in CAPSULE_HANDLES:
+                return ["void*"]
             return ["int32_t"]
         if f == "record" and self.text in RECORD_FORMS:
             return [RECORD_FORMS[self.text][0]]
         if f == "nullable":
             return ["int32_t"] + self.inner.c_param(m)
+        if f == "filled":
+            return self.inner.c_param(m)
         if f == "ref":
             return self.inner.c_param(m) + self.inner.c_ref_outs(m)
         if f == "wrapped":
@@ -209,6 +225,8 @@ class MemberType:
             return "void", ["PyCollectionArg*"]
         if f == "capsule" and self.capsule in CAPSULE_RECORDS:
             return "void", [CAPSULE_RECORDS[self.capsule] + "*"]
+        if f == "capsule" and self.capsule in CAPSULE_HANDLES:
+            return "void*", []
         if f == "generic":
             return ("void*", []) if self.generic_kind == "Array" else ("void", ["PyCollectionArg*"])
         if f == "record" and self.text in RECORD_FORMS:

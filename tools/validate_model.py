@@ -491,6 +491,10 @@ def check_member_type(c, m, mt, where, as_param, as_result):
                     "%s: %s: nullable of a scalar, an enumeration or a value type only" % (where, mt.text))
         check_member_type(c, m, mt.inner, where, as_param, as_result)
         return
+    if mt.form == "filled":
+        c.check(not as_result, "%s: %s is no result" % (where, mt.text))
+        check_member_type(c, m, mt.inner, where, as_param, False)
+        return
     if mt.form == "wrapped":
         w = m.wrapped.get(mt.full_name)
         if c.check(w is not None, "%s: type %s is not in the model" % (where, mt.text)):
@@ -510,7 +514,9 @@ def check_member_type(c, m, mt, where, as_param, as_result):
                                                    kind.type_name(mt.hash) if kind else mt.generic_kind))
         return
     if mt.form == "capsule":
-        c.check(not as_result or mt.capsule in model_mod.CAPSULE_RECORDS, "%s: %s is no result" % (where, mt.text))
+        direction = model_mod.CAPSULES[mt.capsule]
+        c.check(not as_result or direction in ("out", "both"), "%s: %s is no result" % (where, mt.text))
+        c.check(not as_param or direction in ("in", "both"), "%s: %s is no parameter" % (where, mt.text))
     if mt.form == "record" and mt.text not in model_mod.RECORD_FORMS:
         c.errors.append("%s: %s has no delegate form yet" % (where, mt.text))
 

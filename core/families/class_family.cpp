@@ -6,6 +6,7 @@
 #include "core/families/namespace_module.h"
 #include "core/interop/interop_types.h"
 #include "core/object/descriptors.h"
+#include "core/object/mark_attrs.h"
 
 namespace zorvik {
 
@@ -110,6 +111,25 @@ bool parse_general(const PyWrpSignature& sig, const PyWrpArgs& args, void* const
 bool fn_converter_failed() {
   if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "an argument converter failed without an error");
   return false;
+}
+
+bool fn_filled_list_refused(PyObject* obj) {
+  if (obj == Py_None || PyList_Check(obj) || fn_get_type_host_markattr_kind(Py_TYPE(obj)) >= 0) return false;
+  PyShErr_CantBuild("List", obj, false);
+  return true;
+}
+
+PyObject* fn_conv_clr_capsule_handle(void* handle, PyShCapsClrToPy conv) {
+  if (PyErr_Occurred()) {
+    if (handle != nullptr) PyTrPinHandle_Release(handle);
+    return nullptr;
+  }
+  PyObject* obj = conv(handle);
+  if (obj == nullptr) {
+    if (handle != nullptr) PyTrPinHandle_Release(handle);
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "a sibling converter failed without an error");
+  }
+  return obj;
 }
 
 bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out) {

@@ -43,6 +43,7 @@
 //   Array:H          P PyWrpPRecord<wrpPygn_conv_py_to_clr_array_H>
 //                    R PyWrpRHandleAs<&wrpPygn_tyds_H_ArrayWrapper>
 //   List:H           P PyWrpPRecord<wrpPygn_conv_py_to_clr_list_H>
+//   filled:List:H    P PyWrpPFilledList<wrpPygn_conv_py_to_clr_list_H> (a list, a wrapper or None)
 //                    R PyWrpRCollection<&fn_conv_clr_btpobj_to_py_btpobj, &<generic type>>
 //   Iterable:H etc.  P PyWrpPRecord<wrpPygn_conv_py_to_clr_iterable_H>
 //                    R PyWrpRCollection<&fn_conv_clr_ifcimpl_to_py_ifcimpl_wps, &<generic type>>
@@ -53,6 +54,10 @@
 //   capsule:FileAccess
 //                    P PyWrpPCapsule<int32_t, &wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess>
 //   capsule:Color    P PyWrpPColor                       R PyWrpRColor
+//   capsule:PointF                                       R PyWrpRPointF
+//   capsule:Font, TextureBrush, Graphics (in), Brush, Pen, GraphicsPath, Matrix, StringFormat (out)
+//                    P PyWrpPCapsule<void*, &wrpPyl_convcaps_py_to_clr_<H>_<Name>>
+//                    R PyWrpRCapsuleHandle<&wrpPyl_convcaps_clr_to_py_<H>_<Name>>
 //   ref:T            P PyWrpPByRef<P of T, Out>, Out one of (a release slot comes after all parameters)
 //                      PyWrpOutHandle<<result conv>>      class, value type (void** out; void** release)
 //                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out; void** release)
@@ -181,6 +186,17 @@ struct PyWrpPRecord {
 };
 
 using PyWrpPObject = PyWrpPRecord<&fn_conv_py_variant_to_clr_variant, &fn_probe_pure>;
+
+// A List<T> that .NET fills: a Python list goes over as itself, so what .NET adds reaches the
+// caller; another Python sequence (a tuple, ...) would lose it and is refused (TypeError "can't
+// build List value from '%s'"). None and wrappers go to the list converter.
+bool fn_filled_list_refused(PyObject* obj);
+template <PyArgConverter List>
+int fn_conv_py_filled_list(PyObject* obj, void* target) {
+  return fn_filled_list_refused(obj) ? 0 : List(obj, target);
+}
+template <PyArgConverter List>
+using PyWrpPFilledList = PyWrpPRecord<&fn_conv_py_filled_list<List>>;
 
 // The stream converter in the "O&" form.
 int fn_conv_py_stream_record(PyObject* obj, void* target);
@@ -609,16 +625,34 @@ struct PyWrpRCollection {
   }
 };
 
-// A colour .NET writes into a record zeroed whole, then built by the drawing sibling's converter.
-struct PyWrpRColor {
+// A value of the drawing sibling (a colour, a point) .NET writes into a record zeroed whole, then
+// built by the sibling's converter.
+template <class Rec, PyShCapsClrValueToPy* Conv>
+struct PyWrpRCapsuleRecord {
   using Ret = void;
-  using Outs = std::tuple<ShlColorObject*>;
+  using Outs = std::tuple<Rec*>;
   template <class Invoke>
   static PyObject* call(Invoke&& invoke) {
-    ShlColorObject out{};
+    Rec out{};
     invoke(&out);
     if (PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_52DA2AC5_Color(&out);
+    return (*Conv)(&out);
+  }
+};
+using PyWrpRColor = PyWrpRCapsuleRecord<ShlColorObject, &wrpPyl_convcaps_clr_to_py_52DA2AC5_Color>;
+using PyWrpRPointF = PyWrpRCapsuleRecord<ShlPointFObject, &wrpPyl_convcaps_clr_to_py_EDE1485C_PointF>;
+
+// A drawing-sibling object .NET hands over as a handle (null included), built by the sibling's
+// converter. The handle is the binding's until the converter takes it: released once with
+// FreeInstance when an error is pending after the call or when the converter fails.
+PyObject* fn_conv_clr_capsule_handle(void* handle, PyShCapsClrToPy conv);
+template <PyShCapsClrToPy* Conv>
+struct PyWrpRCapsuleHandle {
+  using Ret = void*;
+  using Outs = std::tuple<>;
+  template <class Invoke>
+  static PyObject* call(Invoke&& invoke) {
+    return fn_conv_clr_capsule_handle(invoke(), *Conv);
   }
 };
 

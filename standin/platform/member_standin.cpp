@@ -548,6 +548,17 @@ void write_color(const ArgSlot& slot, const Value& v, const Member& m) {
   }
 }
 
+// A point record: the leading bytes given (two floats for the stand-in sibling); nothing written
+// for no value.
+void write_point(const ArgSlot& slot, const Value& v, const Member& m) {
+  auto* p = static_cast<ShlPointFObject*>(slot.ptr);
+  if (!has_value(v)) return;
+  if (v.form == Form::Bytes && v.bytes.size() <= sizeof p->bytes)
+    std::memcpy(p->bytes, v.bytes.data(), v.bytes.size());
+  else
+    does_not_fit(m, v, "a point record");
+}
+
 // An out record of the result.
 void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
   switch (slot.kind) {
@@ -559,6 +570,9 @@ void write_out(const ArgSlot& slot, const Answer& a, const Member& m) {
     }
     case ArgKind::ColorOut:
       write_color(slot, a.value, m);
+      break;
+    case ArgKind::PointFOut:
+      write_point(slot, a.value, m);
       break;
     case ArgKind::CollectionOut: {
       auto* out = static_cast<PyCollectionArg*>(slot.ptr);

@@ -41,6 +41,7 @@ using zorvik::PyCollectionArg;
 using zorvik::PyObjectOutArg;
 using zorvik::PyStringArg;
 using zorvik::ShlColorObject;
+using zorvik::ShlPointFObject;
 using zorvik::VariantArg;
 using PyObject = ::_object;  // a Python object, opaque here
 }  // namespace ctypes
@@ -136,6 +137,7 @@ enum class ArgKind : uint8_t {
   DateTimeOut,    // ClrDateTimePair*: from an int (the ticks word, no offset) or 16 bytes (both words)
   GuidOut,        // ClrGuid*: from 16 bytes
   ColorOut,       // ShlColorObject*: from an int (the 32-bit ARGB word alone) or up to 24 bytes
+  PointFOut,      // ShlPointFObject*: up to 16 bytes
   ObjectOut,      // PyObjectOutArg*
   CollectionOut,  // PyCollectionArg*
   HandleSlot,     // void**
@@ -191,6 +193,7 @@ ArgSlot slot_of(T arg) {
     else if constexpr (std::is_same_v<U, ClrGuid*>) s.kind = ArgKind::GuidOut;
     else if constexpr (std::is_same_v<U, const ShlColorObject*>) s.kind = ArgKind::Color;
     else if constexpr (std::is_same_v<U, ShlColorObject*>) s.kind = ArgKind::ColorOut;
+    else if constexpr (std::is_same_v<U, ShlPointFObject*>) s.kind = ArgKind::PointFOut;
     else if constexpr (std::is_same_v<U, PyObjectOutArg*>) s.kind = ArgKind::ObjectOut;
     else if constexpr (std::is_same_v<U, PyCollectionArg*>) s.kind = ArgKind::CollectionOut;
     else if constexpr (std::is_same_v<U, void**>) s.kind = ArgKind::HandleSlot;

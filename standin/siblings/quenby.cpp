@@ -91,9 +91,23 @@ PyObject* set_success_answer(PyObject*, PyObject* arg) {
   Py_RETURN_NONE;
 }
 
+// How many of the next handle conversions toward Python fail (_fail_conversions).
+long g_failing_conversions = 0;
+
+PyObject* fail_conversions(PyObject*, PyObject* arg) {
+  const long v = PyLong_AsLong(arg);
+  if (v == -1 && PyErr_Occurred()) return nullptr;
+  g_failing_conversions = v;
+  Py_RETURN_NONE;
+}
+
 PyMethodDef g_methods[] = {
     {"_set_success_answer", set_success_answer, METH_O,
-     "_set_success_answer(n): what the Color converter answers for success (default 1)."},
+     "_set_success_answer(n): what the Color, Font, Graphics and TextureBrush converters answer for success "
+     "(default 1)."},
+    {"_fail_conversions", fail_conversions, METH_O,
+     "_fail_conversions(n): the next n conversions of a handle to a drawing object fail with RuntimeError, "
+     "leaving the handle to the caller."},
     {nullptr, nullptr, 0, nullptr}};
 
 void* color_to_py(const void* value) {
@@ -187,17 +201,39 @@ HandleKind g_texture_brush{"zorvik.quenby.TextureBrush", "TextureBrush", false, 
 HandleKind g_graphics_path{"zorvik.quenby.drawing2d.GraphicsPath", "GraphicsPath", false, nullptr};
 HandleKind g_matrix{"zorvik.quenby.drawing2d.Matrix", "Matrix", false, nullptr};
 
+// The drawing objects' converters: toward .NET as the shared one, answering the success value set;
+// toward Python owning the handle once made, and leaving it to the caller when they fail.
+template <HandleKind& K>
+int drawing_to_clr(void* obj, void* out) {
+  return py_to_handle(K, static_cast<PyObject*>(obj), out) != 0 ? g_color_success_answer : 0;
+}
+
+template <HandleKind& K>
+void* drawing_to_py(void* handle) {
+  if (g_failing_conversions > 0) {
+    --g_failing_conversions;
+    PyErr_Format(PyExc_RuntimeError, "stand-in: %s conversion refused", K.name);
+    return nullptr;
+  }
+  if (handle == nullptr) Py_RETURN_NONE;
+  HandleObject* h = PyObject_New(HandleObject, K.type);
+  if (h == nullptr) return nullptr;
+  h->handle = handle;
+  h->owns = 1;
+  return reinterpret_cast<PyObject*>(h);
+}
+
 void* g_color_table[3] = {slot(color_to_clr), slot(color_to_py), nullptr};
-void* g_brush_table[3] = {nullptr, slot(handle_slot_to_py<g_brush>), nullptr};
-void* g_pen_table[3] = {nullptr, slot(handle_slot_to_py<g_pen>), nullptr};
+void* g_brush_table[3] = {nullptr, slot(drawing_to_py<g_brush>), nullptr};
+void* g_pen_table[3] = {nullptr, slot(drawing_to_py<g_pen>), nullptr};
 void* g_pointf_table[3] = {nullptr, slot(pointf_to_py), nullptr};
-void* g_font_table[3] = {slot(handle_slot_to_clr<g_font>), slot(handle_slot_to_py<g_font>), nullptr};
-void* g_graphics_table[3] = {slot(handle_slot_to_clr<g_graphics>), nullptr, nullptr};
-void* g_string_format_table[3] = {nullptr, slot(handle_slot_to_py<g_string_format>), nullptr};
-void* g_texture_brush_table[3] = {slot(handle_slot_to_clr<g_texture_brush>), slot(handle_slot_to_py<g_texture_brush>),
+void* g_font_table[3] = {slot(drawing_to_clr<g_font>), slot(drawing_to_py<g_font>), nullptr};
+void* g_graphics_table[3] = {slot(drawing_to_clr<g_graphics>), nullptr, nullptr};
+void* g_string_format_table[3] = {nullptr, slot(drawing_to_py<g_string_format>), nullptr};
+void* g_texture_brush_table[3] = {slot(drawing_to_clr<g_texture_brush>), slot(drawing_to_py<g_texture_brush>),
                                   nullptr};
-void* g_graphics_path_table[3] = {nullptr, slot(handle_slot_to_py<g_graphics_path>), nullptr};
-void* g_matrix_table[3] = {nullptr, slot(handle_slot_to_py<g_matrix>), nullptr};
+void* g_graphics_path_table[3] = {nullptr, slot(drawing_to_py<g_graphics_path>), nullptr};
+void* g_matrix_table[3] = {nullptr, slot(drawing_to_py<g_matrix>), nullptr};
 
 PyModuleDef g_module_def = {PyModuleDef_HEAD_INIT, "zorvik.quenby", "Stand-in quenby module.", -1, g_methods};
 PyModuleDef g_drawing2d_def = {PyModuleDef_HEAD_INIT, "zorvik.quenby.drawing2d", "Stand-in quenby.drawing2d module.",
