@@ -184,6 +184,26 @@ def test_results_are_typed_by_the_registry(clr, raster):
         layer.warp(raster.RasterRect(0, 0, 1, 1))
 
 
+def test_a_values_dump_takes_cell_values_back_and_a_layer_disposes_in_a_with_block(clr, raster):
+    layer = layer_of(clr, raster)
+    cells = [clr.new("Standin.Values"), None]
+    clr.script(LAYER, "call_000_GetValuesDump", object_type="Standin.Dump", items=cells)
+    clr.standin.release(cells[0])
+    dump = layer.get_values_dump(None)
+    assert clr.args("call_000_GetValuesDump") == ["Zorvik.Gis.Raster.RasterLayer, null"]
+    dump[1] = dump[0]
+    assert [type(v) for v in dump] == [raster.IRasterValues] * 2
+    with pytest.raises(TypeError, match=exact("can't build IRasterValues value from 'float'")):
+        dump[0] = 1.0
+    h = clr.tt.handle(layer)
+    with pytest.raises(KeyError):
+        with layer as bound:
+            assert bound is layer
+            raise KeyError("inside")
+    assert clr.standin.is_disposed(h)
+    del dump, bound
+
+
 def test_scalar_properties_of_a_layer(clr, raster):
     layer = layer_of(clr, raster)
     for prop, member, answer in [("band_count", "get_BandCount", 3), ("width", "get_Width", 640),
