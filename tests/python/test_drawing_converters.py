@@ -8,7 +8,7 @@ import struct
 
 import pytest
 
-from conftest import exact
+from conftest import blocks_left, exact
 
 PAINTING = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting."
 STATE = PAINTING + "WrpCs_PaintEng_840A922D"
@@ -197,3 +197,29 @@ def test_any_non_zero_sibling_answer_is_success(clr, q, answer):
     assert len(clr.calls("ctor_001_SolidPainterBrush")) == 1
     del state, brush
     clr.standin.release(f)
+
+
+def test_failed_drawing_results_leave_nothing_behind(clr, q):
+    """Rounds of results that fail after .NET handed a handle over (refused by the sibling, or an
+    error pending) and of refused arguments keep no memory and no handle."""
+    state = clr.gis.painting.PaintEngineState()
+    adapter = clr.gis.painting.SystemDrawingAdapter
+
+    def refused_font(s):
+        clr.script(STATE, "get_Font", object_type="System.Drawing.Font")
+        q._fail_conversions(1)
+        s.font
+
+    def late_pen(s):
+        clr.script(ADAPTER, "call_000_ConvertPen", object_type="System.Drawing.Pen", throw_after=LATE)
+        adapter.convert_pen(None)
+
+    def late_point(s):
+        clr.script(ADAPTER, "call_000_ConvertCoordinate", struct.pack("<ff", 1.0, 2.0), throw_after=LATE)
+        adapter.convert_coordinate(clr.gis.common.Coordinate())
+
+    assert blocks_left([refused_font], state, RuntimeError, "conversion refused") < 25
+    assert blocks_left([late_pen, late_point], state, RuntimeError, LATE_MESSAGE) < 25
+    assert blocks_left([lambda s: setattr(s, "font", 1)], state, TypeError, "can't build Font value") < 25
+    gc.collect()
+    assert clr.standin.live_handles() == 1

@@ -345,3 +345,19 @@ def test_shape_polylines(clr, p):
     with pytest.raises(TypeError, match=exact("can't build PolylinesShape value from 'zorvik.gis.painting.PlacedCharacter'")):
         p.PaintEngineState()  # noqa: B018 (a fresh object between the calls)
         wrap(clr, p.PaintEngine).draw_shape(p.PlacedCharacter())
+
+
+def test_polylines_kept_by_net_come_back_as_themselves(clr, p):
+    """A collection .NET keeps from a call on the shape and hands back: that very object, let go
+    with the shape."""
+    shape = p.PolylinesShape()
+    held = [[clr.gis.common.Coordinate()]]
+    base = sys.getrefcount(held)
+    clr.script(SHAPE, "call_000_AddPolyline", keep="Polylines")
+    clr.script(SHAPE, "get_Polylines", kept="Polylines")
+    shape.add_polyline(held)
+    assert shape.polylines is held and shape.polylines is held
+    assert sys.getrefcount(held) == base + 1
+    del shape
+    gc.collect()
+    assert sys.getrefcount(held) == base
