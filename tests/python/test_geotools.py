@@ -318,6 +318,20 @@ def test_render_options(clr, gt):
     assert e.value.args[0][0] == "can't build GeneratorTilesRenderOptions value from 'int'"
 
 
+def test_render_options_symbolizer(clr, gt):
+    o = gt.GeneratorTilesRenderOptions()
+    o.geometry_symbolizer = None
+    with pytest.raises(TypeError, match=exact("can't build MixedGeometrySymbolizer value from 'int'")):
+        o.geometry_symbolizer = 5
+    clr.script(NS + "WrpCs_Generato_C5AE91C9", "get_GeometrySymbolizer",
+               object_type="Zorvik.Gis.Rendering.Symbolizers.MixedGeometrySymbolizer")
+    got = o.geometry_symbolizer
+    assert type(got) is clr.gis.rendering.symbolizers.MixedGeometrySymbolizer and o.geometry_symbolizer is not got
+    with pytest.raises(TypeError):
+        del o.geometry_symbolizer
+    assert clr.args("set_GeometrySymbolizer") == ["Zorvik.Gis.GeoTools.GeneratorTilesRenderOptions, null"]
+
+
 # ---- layers map ----
 
 def test_map_options_layers_are_held_collections(clr, gt):
@@ -388,6 +402,10 @@ def test_layer_and_raster_options(clr, gt):
     lo.layer = layer(clr)
     assert type(lo.layer) is clr.gis.VectorLayer
     lo.symbolyzer = None
+    lo.labeling = None
+    with pytest.raises(TypeError, match=exact("can't build Labeling value from 'int'")):
+        lo.labeling = 5
+    assert clr.args("set_Labeling") == ["Zorvik.Gis.GeoTools.LayersMap.MapLayerOptions, null"]
     ro.raster = None
     assert lo.symbolyzer is None and ro.raster is None
     ro.pixel_per_row = 3
@@ -442,6 +460,18 @@ def test_list_of_layers_results(clr, gt):
         del options.height
     with pytest.raises(TypeError):
         mb.MapGeneratorOptions(1)
+
+
+def test_produce_map(clr, gt):
+    mb = gt.mapbuilder
+    options = mb.MapGeneratorOptions()
+    assert mb.MapLayersGenerator.produce_map(None) is None
+    clr.script(MAP_GEN, "call_000_ProduceMap", object_type="Zorvik.Gis.Rendering.Map")
+    made = mb.MapLayersGenerator().produce_map(options=options)
+    assert type(made) is clr.gis.rendering.Map
+    assert clr.args("call_000_ProduceMap") == ["null", "Zorvik.Gis.GeoTools.MapBuilder.MapGeneratorOptions"]
+    with pytest.raises(TypeError, match=exact("can't build MapGeneratorOptions value from 'int'")):
+        mb.MapLayersGenerator.produce_map(1)
 
 
 # ---- way analyzer ----
