@@ -77,6 +77,12 @@ def _round_trips(t, value, module):
             setattr(module, t.__name__, saved)
 
 
+def _canonical(t):
+    """The value map of t restricted to its members (aliases included)."""
+    members = list(t.__members__.values())
+    return {k: v for k, v in t._value2member_map_.items() if any(v is m for m in members)}
+
+
 def describe(t):
     """What a user can observe of enumeration `t`, as a JSON-able dict."""
     module = sys.modules.get(t.__module__)
@@ -85,7 +91,8 @@ def describe(t):
         "type": [repr(t), str(t), len(t), bool(t), sorted(dir(t)), [_norm(m, t) for m in t],
                  list(reversed(t)) == list(t)[::-1]],
         "members": _norm(dict(t.__members__), t),
-        "dict": _norm(dict(vars(t)), t),
+        # pseudo-members that earlier uses of a flag cached are state of those uses, not of the build
+        "dict": _norm({k: (_canonical(t) if k == "_value2member_map_" else v) for k, v in vars(t).items()}, t),
         "data": {k: _norm(getattr(t, k, None), t) for k in ("_member_names_", "_use_args_", "_boundary_",
                                                             "_flag_mask_", "_all_bits_", "_singles_mask_",
                                                             "_inverted_", "_unhashable_values_")},
