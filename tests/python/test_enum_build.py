@@ -77,12 +77,6 @@ def _round_trips(t, value, module):
             setattr(module, t.__name__, saved)
 
 
-def _canonical(t):
-    """The value map of t restricted to its members (aliases included)."""
-    members = list(t.__members__.values())
-    return {k: v for k, v in t._value2member_map_.items() if any(v is m for m in members)}
-
-
 def describe(t):
     """What a user can observe of enumeration `t`, as a JSON-able dict."""
     module = sys.modules.get(t.__module__)
@@ -91,8 +85,7 @@ def describe(t):
         "type": [repr(t), str(t), len(t), bool(t), sorted(dir(t)), [_norm(m, t) for m in t],
                  list(reversed(t)) == list(t)[::-1]],
         "members": _norm(dict(t.__members__), t),
-        # pseudo-members that earlier uses of a flag cached are state of those uses, not of the build
-        "dict": _norm({k: (_canonical(t) if k == "_value2member_map_" else v) for k, v in vars(t).items()}, t),
+        "dict": _norm(dict(vars(t)), t),
         "data": {k: _norm(getattr(t, k, None), t) for k in ("_member_names_", "_use_args_", "_boundary_",
                                                             "_flag_mask_", "_all_bits_", "_singles_mask_",
                                                             "_inverted_", "_unhashable_values_")},
@@ -263,11 +256,23 @@ def test_member_access_is_the_member_itself(built):
         assert t.__doc__ is None
 
 
-def test_every_module_enumeration_like_the_functional_api(clr):
+def check_module_enumerations_like_the_functional_api():
+    """Child process: every enumeration of the freshly imported tree against its functional twin
+    (in a test worker, earlier uses of a flag have cached pseudo-members and inversions)."""
+    import zorvik.gis  # noqa: F401
     found = module_enumerations()
     assert len(found) >= 15
     for name, t in found.items():
         assert_same(functional_twin(t), t, name=name)
+
+
+def test_every_module_enumeration_like_the_functional_api():
+    code = ("import sys\n"
+            "sys.path.insert(0, %r)\n"
+            "import test_enum_build\n"
+            "test_enum_build.check_module_enumerations_like_the_functional_api()\n" % HERE)
+    r = subprocess.run([sys.executable, "-c", code], env=child_env(), capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
 
 
 def _module_descriptions(preload=None):
