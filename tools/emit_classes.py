@@ -50,8 +50,8 @@ CAPSULE_HANDLE_HASHES = {"Font": "440538F9", "TextureBrush": "8E29128D", "Graphi
                          "Matrix": "7C71CA59", "StringFormat": "69488E53"}
 # Traits of the value records with a delegate form: parameter, result, by-reference out slots.
 RECORD_TRAITS = {"datetime": ("PyWrpPDateTime", "PyWrpRDateTime",
-                              "PyWrpOutRecord<ClrDateTimePair, &fn_result_datetime>"),
-                 "guid": ("PyWrpPGuid", "PyWrpRGuid", "PyWrpOutRecord<ClrGuid, &fn_result_guid>")}
+                              "PyWrpOutValue<ClrDateTimePair, &fn_result_datetime>"),
+                 "guid": ("PyWrpPGuid", "PyWrpRGuid", "PyWrpOutValue<ClrGuid, &fn_result_guid>")}
 # The property deletion error of a namespace file, as the setter family names it.
 DELETION_ERRORS = {"ValueError": "", "TypeError": ", PyWrpDeletion::kTypeError"}
 COLLECTION_RESULTS = {"List": "fn_conv_clr_btpobj_to_py_btpobj", "Iterable": "fn_conv_clr_ifcimpl_to_py_ifcimpl_wps",

@@ -62,8 +62,7 @@
 //                      PyWrpOutHandle<<result conv>>      class, value type (void** out; void** release)
 //                      PyWrpOutInterface<<result conv>>   interface (PyObjectOutArg* out; void** release)
 //                      PyWrpOutObject                     string, object (PyObject** out)
-//                      PyWrpOutValue<T, &fn_result_..>    numbers (T* out)
-//                      PyWrpOutRecord<R, &fn_result_..>   date/time, GUID (R* out)
+//                      PyWrpOutValue<T, &fn_result_..>    numbers, date/time, GUID (T* out)
 // Mixed methods: the instance half is fn_method<Ov> (flags 3), the static half
 // fn_static_method<State of its declaring type, Ov> (flags 35); both PyMethodDefs go to the extra
 // type init as a PyWrpStaticMember. Static fields: a PyGetSetDef {name, &PyWrpStaticGetter<...>::get}.
@@ -346,27 +345,13 @@ struct PyWrpOutObject {
   }
 };
 
-// A number or char written in place.
+// A number, char or record (a date/time, a GUID) written in place, zero before the call.
 template <class T, auto Make>
 struct PyWrpOutValue {
   struct Slots {
     T out{};
   };
   using Pass = std::tuple<T*>;
-  static Pass pass(Slots& s) { return Pass{&s.out}; }
-  using Release = std::tuple<>;
-  static Release release(Slots&) { return {}; }
-  static PyObject* take(Slots& s) { return Make(s.out); }
-  static void discard(Slots&) {}
-};
-
-// A record .NET fills (a date/time, a GUID), zero before the call.
-template <class R, PyObject* (*Make)(const R&)>
-struct PyWrpOutRecord {
-  struct Slots {
-    R out{};
-  };
-  using Pass = std::tuple<R*>;
   static Pass pass(Slots& s) { return Pass{&s.out}; }
   using Release = std::tuple<>;
   static Release release(Slots&) { return {}; }
@@ -628,17 +613,11 @@ struct PyWrpRCollection {
 // A value of the drawing sibling (a colour, a point) .NET writes into a record zeroed whole, then
 // built by the sibling's converter.
 template <class Rec, PyShCapsClrValueToPy* Conv>
-struct PyWrpRCapsuleRecord {
-  using Ret = void;
-  using Outs = std::tuple<Rec*>;
-  template <class Invoke>
-  static PyObject* call(Invoke&& invoke) {
-    Rec out{};
-    invoke(&out);
-    if (PyErr_Occurred()) return nullptr;
-    return (*Conv)(&out);
-  }
-};
+PyObject* fn_result_capsule_record(const Rec& r) {
+  return (*Conv)(&r);
+}
+template <class Rec, PyShCapsClrValueToPy* Conv>
+using PyWrpRCapsuleRecord = PyWrpROut<Rec, &fn_result_capsule_record<Rec, Conv>>;
 using PyWrpRColor = PyWrpRCapsuleRecord<ShlColorObject, &wrpPyl_convcaps_clr_to_py_52DA2AC5_Color>;
 using PyWrpRPointF = PyWrpRCapsuleRecord<ShlPointFObject, &wrpPyl_convcaps_clr_to_py_EDE1485C_PointF>;
 

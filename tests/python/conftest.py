@@ -132,6 +132,17 @@ def binding_chain(interop, member, code=NOT_FOUND, referenced=False):
     return [["TypeError", REFERENCED, True], own] if referenced else [own]
 
 
+def unbound_class_host(run_scenario, tmp_path, interop, member, steps):
+    """What scenarios.class_unbound_host(steps) found in a fresh process whose stand-in lacks
+    `member` of the host `interop`; it must end with no live handles and no ledger faults."""
+    log = tmp_path / "wrapper.log"
+    r = run_scenario("class_unbound_host", steps,
+                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
+    results = printed(r, "RESULTS")
+    assert results.pop("faults") == [] and results.pop("live") == 0
+    return results
+
+
 def _unbound_host(missing, steps):
     results = printed(_run_scenario("generic_unbound_host", steps, env={"ZORVIK_STANDIN_MISSING": missing}),
                       "RESULTS")

@@ -3,9 +3,8 @@ decides for the type alone, a base, the generic enumerable of WKT values, the ID
 the stream host are referenced types (TypeError chained under "one or more refereced type is not
 initialized"); instance members still reach .NET, and results that cannot be wrapped are released."""
 
-import pytest
 
-from conftest import REFERENCED, binding_chain, printed
+from conftest import REFERENCED, binding_chain, unbound_class_host
 
 WKT = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"
 VALUE = WKT + "WktValue_C3A04634"
@@ -16,15 +15,6 @@ DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"
 STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
 BOM = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_BomStrea_44949BE8"
 W = "common.formats.wkt."
-
-
-def unbound(run_scenario, tmp_path, interop, member, steps):
-    log = tmp_path / "wrapper.log"
-    r = run_scenario("class_unbound_host", steps,
-                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
-    return results
 
 
 WKT_STEPS = [
@@ -39,7 +29,7 @@ WKT_STEPS = [
 
 
 def test_a_base_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, VALUE, "btp_CastTo", WKT_STEPS)
+    r = unbound_class_host(run_scenario, tmp_path, VALUE, "btp_CastTo", WKT_STEPS)
     own, referenced = binding_chain(VALUE, "btp_CastTo"), binding_chain(VALUE, "btp_CastTo", referenced=True)
     assert r["create"] == r["created"] == own
     assert r["composite_new"] == r["composite_cast"] == r["number"] == referenced
@@ -47,7 +37,7 @@ def test_a_base_that_cannot_bind(run_scenario, tmp_path):
 
 
 def test_the_enumerable_of_values_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, ITERABLE, "GetEnumerator", WKT_STEPS)
+    r = unbound_class_host(run_scenario, tmp_path, ITERABLE, "GetEnumerator", WKT_STEPS)
     referenced = binding_chain(ITERABLE, "GetEnumerator", referenced=True)
     assert r["create"] == ["NoneType", None, None] and r["number"] is None
     # a parsed composite cannot be wrapped: its handle is released (no live handle at the end)
@@ -58,7 +48,7 @@ def test_the_idisposable_host_that_cannot_bind(run_scenario, tmp_path):
     steps = [["wrap", "wrap", W + "WktWriter"], ["cast", "static", W + "WktWriter", "_cast_to", [None]],
              ["options", "construct", W + "WktWriterOptions", []],
              ["reader", "static", "common.io.BinaryDataReader", "little_endian", [None, True]]]
-    r = unbound(run_scenario, tmp_path, DISPOSABLE, "btp_CastTo", steps)
+    r = unbound_class_host(run_scenario, tmp_path, DISPOSABLE, "btp_CastTo", steps)
     referenced = binding_chain(DISPOSABLE, "btp_CastTo", referenced=True)
     assert r["wrap"] == r["cast"] == r["reader"] == referenced
     assert r["options"] is None
@@ -69,7 +59,7 @@ def test_the_stream_host_that_cannot_bind(run_scenario, tmp_path):
              ["eventable", "create", "common.io.EventableStream"],
              ["index", "construct", "common.io.TextIndex", [None, 1]],
              ["indexable", "construct", "common.io.IndexableStreamReader", [None]]]
-    r = unbound(run_scenario, tmp_path, STREAM, "Seek", steps)
+    r = unbound_class_host(run_scenario, tmp_path, STREAM, "Seek", steps)
     referenced = binding_chain(STREAM, "Seek", referenced=True)
     assert referenced[0][1] == REFERENCED
     assert r["bom"] == r["eventable"] == referenced
@@ -80,6 +70,6 @@ def test_an_own_stream_class_host_that_cannot_bind(run_scenario, tmp_path):
     steps = [["bom", "construct", "common.io.BomStream", [None]],
              ["cast", "static", "common.io.BomStream", "_cast_to", [None]],
              ["buffering", "construct", "common.io.BufferingReadStream", [None]]]
-    r = unbound(run_scenario, tmp_path, BOM, "get_BomOffset", steps)
+    r = unbound_class_host(run_scenario, tmp_path, BOM, "get_BomOffset", steps)
     assert r["bom"] == r["cast"] == binding_chain(BOM, "get_BomOffset")
     assert r["buffering"] is None

@@ -8,7 +8,7 @@ import io
 
 import pytest
 
-from conftest import REFERENCED, binding_chain, exact, printed
+from conftest import REFERENCED, binding_chain, exact, unbound_class_host
 
 NS = "Zorvik.Gis.Common.Formats."
 DRWS = NS + "DelayedReadWriteStream"
@@ -177,15 +177,6 @@ def test_own_type_and_casts(clr, f, common, access):
 
 # ---- hosts that cannot bind (fresh processes) -------------------------------------------------
 
-def unbound(run_scenario, tmp_path, interop, member, steps):
-    log = tmp_path / "wrapper.log"
-    r = run_scenario("class_unbound_host", steps,
-                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
-    return results
-
-
 STEPS = [
     ["wrap", "wrap", "common.formats.DelayedReadWriteStream", DRWS, STREAM_NAMES],
     ["create", "static", "common.formats.DelayedReadWriteStream", "create", [None, 1]],
@@ -196,13 +187,13 @@ STEPS = [
 
 
 def test_own_host_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, HOST, "btp_CastTo", STEPS)
+    r = unbound_class_host(run_scenario, tmp_path, HOST, "btp_CastTo", STEPS)
     own = binding_chain(HOST, "btp_CastTo")
     assert r["wrap"] == r["create"] == r["new"] == r["type_of"] == r["cast_to"] == own
 
 
 def test_stream_host_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, STREAM, "Seek", STEPS)
+    r = unbound_class_host(run_scenario, tmp_path, STREAM, "Seek", STEPS)
     chained = binding_chain(STREAM, "Seek", referenced=True)
     assert chained[0][1] == REFERENCED
     assert r["wrap"] == r["create"] == r["new"] == r["type_of"] == r["cast_to"] == chained

@@ -6,7 +6,7 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, printed
+from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
@@ -490,17 +490,8 @@ def test_matrix_refusals_and_setters(clr, m):
 
 # ---- hosts that cannot bind (fresh processes) -------------------------------------------------
 
-def unbound(run_scenario, tmp_path, interop, member, steps):
-    log = tmp_path / "wrapper.log"
-    r = run_scenario("class_unbound_host", steps,
-                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
-    return results
-
-
 def test_a_value_type_whose_static_field_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host("Coordinate"), "getsa_MinValue", [
+    r = unbound_class_host(run_scenario, tmp_path, host("Coordinate"), "getsa_MinValue", [
         ["construct", "construct", "common.Coordinate", [1.0, 2.0]],
         ["wrap", "wrap", "common.Coordinate", C + "Coordinate"],
         ["cast", "static", "common.Coordinate", "_cast_to", [None]],
@@ -513,7 +504,7 @@ def test_a_value_type_whose_static_field_cannot_bind(run_scenario, tmp_path):
 
 
 def test_a_class_whose_setter_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host("BoundingRectangle"), "set_YMax", [
+    r = unbound_class_host(run_scenario, tmp_path, host("BoundingRectangle"), "set_YMax", [
         ["construct", "construct", "common.BoundingRectangle", []],
         ["arc", "construct", "common.CircularArc", []],
         ["options", "construct", "common.GlobOptions", []],

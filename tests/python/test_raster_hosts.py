@@ -3,7 +3,7 @@ stops at the first missing delegate, the own host decides for the type, the Worl
 the root bases are referenced types of the drivers and options over them (TypeError chained under
 "one or more refereced type is not initialized"), and results that cannot be wrapped are released."""
 
-from conftest import NOT_FOUND, binding_chain, printed
+from conftest import NOT_FOUND, binding_chain, unbound_class_host
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 LAYER = NS + "WrpNs_Raster.WrpCs_RasterLa_AE3CC76A"
@@ -14,17 +14,8 @@ DB_OPTIONS = NS + "WrpCs_Database_A08196BC"
 DRIVERS = NS + "WrpCs_Drivers_6EF51735"
 
 
-def unbound(run_scenario, tmp_path, interop, member, steps):
-    log = tmp_path / "wrapper.log"
-    r = run_scenario("class_unbound_host", steps,
-                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
-    return results
-
-
 def test_a_layer_whose_host_stops_binding(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, LAYER, "get_NoDataValues", [
+    r = unbound_class_host(run_scenario, tmp_path, LAYER, "get_NoDataValues", [
         ["cast", "static", "raster.RasterLayer", "_type_of", []],
         ["binds", "binds", LAYER],
         ["tile", "wrap", "raster.web.WebTile"],
@@ -42,7 +33,7 @@ def test_a_layer_whose_host_stops_binding(run_scenario, tmp_path):
 
 
 def test_the_world_file_base_stops_its_four_derived_drivers(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, WORLD, "call_001_OpenLayer", [
+    r = unbound_class_host(run_scenario, tmp_path, WORLD, "call_001_OpenLayer", [
         ["world", "wrap", "formats.worldfile.WorldRasterDriver"],
         ["tiff", "wrap", "formats.tiffw.TiffWDriver"],
         ["bmp_cast", "static", "formats.bmpw.BmpWDriver", "_cast_to", [None]],
@@ -58,14 +49,14 @@ def test_the_world_file_base_stops_its_four_derived_drivers(run_scenario, tmp_pa
 
 
 def test_database_drivers_and_options_over_hosts_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, POSTGIS, "call_000_FromDefinition", [
+    r = unbound_class_host(run_scenario, tmp_path, POSTGIS, "call_000_FromDefinition", [
         ["script", "script", DRIVERS, "getsa_PostGis", "Zorvik.Gis.Formats.PostGis.PostGisDriver"],
         ["field", "static", "Drivers", "post_gis", []],
         ["options", "construct", "formats.postgis.PostGisOptions", []],
     ])
     assert r["field"] == binding_chain(POSTGIS, "call_000_FromDefinition")
     assert r["options"] is None
-    r = unbound(run_scenario, tmp_path, DB_OPTIONS, "set_SpatialReferenceSystemMode", [
+    r = unbound_class_host(run_scenario, tmp_path, DB_OPTIONS, "set_SpatialReferenceSystemMode", [
         ["postgis", "construct", "formats.postgis.PostGisOptions", []],
         ["sqlserver", "construct", "formats.sqlserver.SqlServerOptions", []],
         ["builder", "construct", "formats.database.DatabaseDataSourceBuilder", []],
