@@ -5,10 +5,7 @@
 
 namespace zorvik {
 
-ExchangeHost& ExchangeHost::get_instance() {
-  static ExchangeHost host;
-  return host;
-}
+constinit ExchangeHost ExchangeHost::instance_;
 
 bool ExchangeHost::set_method_ptr(const HostEnvironment& environment, const char* member_name, void** slot) {
   const int32_t code = environment.try_create_delegate(assembly_name_, kTypeName, member_name, slot);

@@ -14,7 +14,7 @@ class ExchangeHost {
  public:
   static constexpr const char* kTypeName = "Zorvik.WrpGen.Interop.ExchangeHost";
 
-  static ExchangeHost& get_instance();
+  static ExchangeHost& get_instance() { return instance_; }
 
   // Binds the 15 delegates of the assembly; false at the first missing one.
   bool initialize(const char* assembly_name);
@@ -43,7 +43,8 @@ class ExchangeHost {
   ExchangeHost& operator=(const ExchangeHost&) = delete;
 
  private:
-  ExchangeHost() = default;
+  constexpr ExchangeHost() = default;
+  static ExchangeHost instance_;  // constant-initialised: no guard on the release path
 
   DlgGetTypeName get_type_name_ = nullptr;
   DlgSetExceptionCallback set_exception_callback_ = nullptr;

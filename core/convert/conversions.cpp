@@ -187,7 +187,7 @@ int fn_conv_py_long_to_clr_int8(PyObject* obj, void* target) {
 int fn_conv_py_long_to_clr_int16(PyObject* obj, void* target) {
   return store_signed<int16_t>(obj, target, INT16_MIN, INT16_MAX, "INT16");
 }
-int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target) {
+int fn_conv_py_long_to_clr_int32_any(PyObject* obj, void* target) {
   return store_signed<int32_t>(obj, target, INT32_MIN, INT32_MAX, "INT32");
 }
 int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target) {
@@ -223,7 +223,7 @@ int fn_conv_py_bool_to_clr_bool(PyObject* obj, void* target) {
   return 1;
 }
 
-int fn_conv_py_float_to_clr_double(PyObject* obj, void* target) {
+int fn_conv_py_float_to_clr_double_any(PyObject* obj, void* target) {
   double v = 0;
   if (!read_double(obj, v)) return 0;
   *static_cast<double*>(target) = v;
@@ -246,7 +246,7 @@ int fn_conv_py_float_to_clr_float(PyObject* obj, void* target) {
 
 // ---- strings and characters ----
 
-int fn_conv_py_string_to_clr_string(PyObject* obj, void* target) {
+int fn_conv_py_string_to_clr_string_any(PyObject* obj, void* target) {
   PyStringArg* out = static_cast<PyStringArg*>(target);
   if (obj == Py_None) {
     *out = PyStringArg{-1, 0, nullptr};

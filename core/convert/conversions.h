@@ -92,16 +92,13 @@ int fn_conv_py_optional_to_ssize_t(PyObject* args, int64_t* target);
 
 int fn_conv_py_long_to_clr_int8(PyObject* obj, void* target);          // int8_t
 int fn_conv_py_long_to_clr_int16(PyObject* obj, void* target);         // int16_t
-int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target);         // int32_t
 int fn_conv_py_long_to_clr_int64(PyObject* obj, void* target);         // int64_t
 int fn_conv_py_ulong_to_clr_uint8(PyObject* obj, void* target);        // uint8_t
 int fn_conv_py_ulong_to_clr_uint16(PyObject* obj, void* target);       // uint16_t
 int fn_conv_py_ulong_to_clr_uint32(PyObject* obj, void* target);       // uint32_t
 int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, void* target);       // uint64_t
 int fn_conv_py_bool_to_clr_bool(PyObject* obj, void* target);          // bool
-int fn_conv_py_float_to_clr_double(PyObject* obj, void* target);       // double
 int fn_conv_py_float_to_clr_float(PyObject* obj, void* target);        // float
-int fn_conv_py_string_to_clr_string(PyObject* obj, void* target);      // PyStringArg
 int fn_conv_py_strorpath_to_clr_string(PyObject* obj, void* target);   // PyEphStrArg (of a PyEphStrArgBuilder)
 int fn_conv_py_string_to_clr_char(PyObject* obj, void* target);        // uint16_t
 int fn_conv_py_bytes_to_clr_bytes(PyObject* obj, void* target);        // PyBytesArgBuilder
@@ -110,6 +107,49 @@ int fn_conv_py_tuple_to_clr_version(PyObject* obj, void* target);      // PySysV
 int fn_conv_py_nullable_to_clr_nullable(PyObject* obj, void* target);  // PyNullableArg
 int fn_conv_py_parbyref_to_clr_parbyref(PyObject* obj, void* target);  // PyParamByRef
 int fn_conv_py_variant_to_clr_variant(PyObject* obj, void* target);    // VariantArg
+
+// The converters of the commonest arguments: the usual value inline, every other case (and each
+// error) in the out-of-line `_any` form.
+int fn_conv_py_long_to_clr_int32_any(PyObject* obj, void* target);
+int fn_conv_py_float_to_clr_double_any(PyObject* obj, void* target);
+int fn_conv_py_string_to_clr_string_any(PyObject* obj, void* target);
+
+// int32_t: an exact int in range.
+inline int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target) {
+  if (PyLong_CheckExact(obj)) {
+    int overflow = 0;
+    const long v = PyLong_AsLongAndOverflow(obj, &overflow);
+    if (overflow == 0 && v >= INT32_MIN && v <= INT32_MAX) {
+      *static_cast<int32_t*>(target) = static_cast<int32_t>(v);
+      return 1;
+    }
+  }
+  return fn_conv_py_long_to_clr_int32_any(obj, target);
+}
+
+// double: an exact float.
+inline int fn_conv_py_float_to_clr_double(PyObject* obj, void* target) {
+  if (PyFloat_CheckExact(obj)) {
+    *static_cast<double*>(target) = PyFloat_AS_DOUBLE(obj);
+    return 1;
+  }
+  return fn_conv_py_float_to_clr_double_any(obj, target);
+}
+
+// PyStringArg: an exact, ready str (its own characters, borrowed).
+inline int fn_conv_py_string_to_clr_string(PyObject* obj, void* target) {
+#if PY_VERSION_HEX < 0x030C0000
+  const bool ready = PyUnicode_CheckExact(obj) && PyUnicode_IS_READY(obj);
+#else
+  const bool ready = PyUnicode_CheckExact(obj);
+#endif
+  if (ready && PyUnicode_GET_LENGTH(obj) <= INT32_MAX) {
+    *static_cast<PyStringArg*>(target) = PyStringArg{static_cast<int32_t>(PyUnicode_GET_LENGTH(obj)),
+                                                     static_cast<int32_t>(PyUnicode_KIND(obj)), PyUnicode_DATA(obj)};
+    return 1;
+  }
+  return fn_conv_py_string_to_clr_string_any(obj, target);
+}
 
 // Byte-array steps on a caller's view: 1, or 0 with an exception (the view may be held then:
 // record.view_held tells).

@@ -223,40 +223,59 @@ PyObject* ask_skipped_and_raise(const PyWrpGroupRow* rows, size_t count, PyObjec
 
 }  // namespace
 
-PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args) {
-  const Py_ssize_t given = args.nargs + args.keyword_count();
-  // A row given more arguments than it takes, or none of its parameters, fails before converting.
-  const auto skipped = [&](size_t i) { return given > rows[i].count || (given == 0 && rows[i].count > 0); };
-  // The candidates lie in [first, last).
-  size_t last = count;
-  while (last > 0 && skipped(last - 1)) --last;
-  size_t first = 0;
-  while (first < last && skipped(first)) ++first;
-  GroupErrors errors(count);
-  if (first + 1 == last) {
-    // One candidate (the usual case): its message is needed anyway should it fail.
-    PyObject* error = nullptr;
-    PyObject* result = rows[first].entry(self, args, &error);
-    if (result != nullptr || PyErr_Occurred()) return result;
-    if (!errors.init()) {
-      Py_XDECREF(error);
-      return nullptr;
-    }
-    for (size_t i = 0; i < count; ++i) errors.next(i == first ? error : kPyWrpDeferred);
-    return ask_skipped_and_raise(rows, count, self, args, errors);
+namespace {
+
+// A row given more arguments than it takes, or none of its parameters, fails before converting.
+bool skipped(const PyWrpGroupRow& row, Py_ssize_t given) { return given > row.count || (given == 0 && row.count > 0); }
+
+// The failure of a group whose one candidate (`first`) refused with `error` (owned).
+[[gnu::noinline]] PyObject* sole_failed(const PyWrpGroupTable& t, size_t first, PyObject* error, PyObject* self,
+                                        const PyWrpArgs& args) {
+  GroupErrors errors(t.count);
+  if (!errors.init()) {
+    Py_XDECREF(error);
+    return nullptr;
   }
+  for (size_t i = 0; i < t.count; ++i) errors.next(i == first ? error : kPyWrpDeferred);
+  return ask_skipped_and_raise(t.rows, t.count, self, args, errors);
+}
+
+// The candidates lie in [first, last): each but the last may skip a parse that is sure to fail.
+[[gnu::noinline]] PyObject* run_candidates(const PyWrpGroupTable& t, size_t first, size_t last, Py_ssize_t given,
+                                           PyObject* self, const PyWrpArgs& args) {
+  GroupErrors errors(t.count);
   if (!errors.init()) return nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    if (i >= last || skipped(i)) {
+  for (size_t i = 0; i < t.count; ++i) {
+    if (i < first || i >= last || skipped(t.rows[i], given)) {
       errors.next(kPyWrpDeferred);
       continue;
     }
     // The last candidate's message is needed anyway once it fails: no pre-check for it.
     PyObject*& error = errors.next(i + 1 < last ? kPyWrpDeferred : nullptr);
-    PyObject* result = rows[i].entry(self, args, &error);
+    PyObject* result = t.rows[i].entry(self, args, &error);
     if (result != nullptr || PyErr_Occurred()) return result;
   }
-  return ask_skipped_and_raise(rows, count, self, args, errors);
+  return ask_skipped_and_raise(t.rows, t.count, self, args, errors);
+}
+
+}  // namespace
+
+PyObject* fn_run_group(const PyWrpGroupTable& t, PyObject* self, const PyWrpArgs& args) {
+  size_t first = 0, last = 0;
+  const Py_ssize_t given = args.nargs + args.keyword_count();
+  if (args.kwnames == nullptr && args.nargs <= t.max_given && t.sole[args.nargs] >= 0) {
+    first = static_cast<size_t>(t.sole[args.nargs]);
+  } else {
+    last = t.count;
+    while (last > 0 && skipped(t.rows[last - 1], given)) --last;
+    while (first < last && skipped(t.rows[first], given)) ++first;
+    if (first + 1 != last) return run_candidates(t, first, last, given, self, args);
+  }
+  // One candidate (the usual case): its message is needed anyway should it fail.
+  PyObject* error = nullptr;
+  PyObject* result = t.rows[first].entry(self, args, &error);
+  if (result != nullptr || PyErr_Occurred()) return result;
+  return sole_failed(t, first, error, self, args);
 }
 
 int fn_conv_py_stream_record(PyObject* obj, void* target) {
@@ -272,7 +291,7 @@ int fn_store_new_handle(PyObject* self, void* handle) {
   return PyErr_Occurred() ? -1 : 0;
 }
 
-int fn_run_init(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args) {
+int fn_run_init(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args) {
   PyTypeObject* own = Py_TYPE(self);
   while (own != nullptr && (own->tp_flags & Py_TPFLAGS_HEAPTYPE)) own = own->tp_base;
   if (own != type) {
@@ -280,25 +299,24 @@ int fn_run_init(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyO
                  type->tp_name, Py_TYPE(self)->tp_name);
     return -1;
   }
-  PyObject* done = count == 1 ? rows[0].entry(self, args, nullptr) : fn_run_group(rows, count, self, args);
+  PyObject* done = table.count == 1 ? table.rows[0].entry(self, args, nullptr) : fn_run_group(table, self, args);
   return done != nullptr ? 0 : -1;
 }
 
-int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self,
-                           PyObject* args, PyObject* kwargs) {
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, PyObject* args,
+                           PyObject* kwargs) {
   PyWrpTupleArgs converted;
   if (!converted.init(args, kwargs)) return -1;
-  return fn_run_init(type, rows, count, self, converted.get());
+  return fn_run_init(type, table, self, converted.get());
 }
 
-PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* callable,
-                       const PyWrpArgs& args) {
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args) {
   PyTypeObject* target = reinterpret_cast<PyTypeObject*>(callable);
   static PyObject* const empty = PyTuple_New(0);
   if (empty == nullptr) return nullptr;
   PyRef obj = PyRef::steal(target->tp_new(target, empty, nullptr));
   if (!obj) return nullptr;
-  if (fn_run_init(type, rows, count, obj.get(), args) < 0) return nullptr;
+  if (fn_run_init(type, table, obj.get(), args) < 0) return nullptr;
   return obj.release();
 }
 

@@ -855,23 +855,53 @@ struct PyWrpCounts {
   static constexpr Py_ssize_t values[] = {C...};
 };
 
+// A group's rows, and per count of positional arguments (no keywords) the only row that can take
+// them (-1: none or several), by the rule of fn_run_group below.
+struct PyWrpGroupTable {
+  const PyWrpGroupRow* rows;
+  size_t count;
+  const int8_t* sole;  // indexed 0..max_given
+  Py_ssize_t max_given;
+};
+
 template <class Counts, PyWrpGroupEntry... E>
 struct PyWrpGroupRows {
   static constexpr size_t count = sizeof...(E);
   static_assert(sizeof(Counts::values) / sizeof(Py_ssize_t) == count, "a count per overload");
+  static_assert(count < 128, "row indices fit the sole table");
   static constexpr PyWrpGroupEntry entries[] = {E...};
   static constexpr std::array<PyWrpGroupRow, count> rows = [] {
     std::array<PyWrpGroupRow, count> r{};
     for (size_t i = 0; i < count; ++i) r[i] = PyWrpGroupRow{entries[i], Counts::values[i]};
     return r;
   }();
+  static constexpr Py_ssize_t max_given = [] {
+    Py_ssize_t m = 0;
+    for (Py_ssize_t c : Counts::values) m = c > m ? c : m;
+    return m;
+  }();
+  static constexpr std::array<int8_t, max_given + 1> sole = [] {
+    std::array<int8_t, max_given + 1> s{};
+    for (Py_ssize_t given = 0; given <= max_given; ++given) {
+      int found = -1, candidates = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const Py_ssize_t c = Counts::values[i];
+        if (given > c || (given == 0 && c > 0)) continue;
+        ++candidates;
+        found = static_cast<int>(i);
+      }
+      s[given] = static_cast<int8_t>(candidates == 1 ? found : -1);
+    }
+    return s;
+  }();
+  static constexpr PyWrpGroupTable table{rows.data(), count, sole.data(), max_given};
 };
 
 // Tries the rows in order; the first that parses decides (its result, or its call's error). A row
 // given more arguments than it has parameters, or none of its parameters, is sure to fail before
 // converting anything: it is not called until its message is needed. When none parses: TypeError
 // with the list of str() of each message, in the order of the rows.
-PyObject* fn_run_group(const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args);
+PyObject* fn_run_group(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
 
 // An overload group; State non-null for a static group.
 template <PyWrpHostStateFn State, class Counts, PyWrpGroupEntry... E>
@@ -879,7 +909,7 @@ PyObject* fn_group(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   if constexpr (State != nullptr) {
     if (State().raise_if_not_valid()) return nullptr;
   }
-  return fn_run_group(PyWrpGroupRows<Counts, E...>::rows.data(), sizeof...(E), self, PyWrpArgs{args, nargs, kwnames});
+  return fn_run_group(PyWrpGroupRows<Counts, E...>::table, self, PyWrpArgs{args, nargs, kwnames});
 }
 
 // ---- constructors ----
@@ -910,22 +940,20 @@ struct PyWrpCtor {
 
 // The constructors of Type (one, or a group tried in order) run on self: 0, or -1 with the error.
 // An instance of another wrapper type (a derived one) is refused; Python subclasses of Type are not.
-int fn_run_init(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self, const PyWrpArgs& args);
-int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* self,
-                           PyObject* args, PyObject* kwargs);
+int fn_run_init(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
+int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, PyObject* args,
+                           PyObject* kwargs);
 // Type(...) without the generic type call: tp_new, then the constructors.
-PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupRow* rows, size_t count, PyObject* callable,
-                       const PyWrpArgs& args);
+PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args);
 
 template <PyTypeObject* Type, class Counts, PyWrpGroupEntry... E>
 struct PyWrpInit {
   using Rows = PyWrpGroupRows<Counts, E...>;
   static int tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return fn_run_init_with_tuple(Type, Rows::rows.data(), sizeof...(E), self, args, kwargs);
+    return fn_run_init_with_tuple(Type, Rows::table, self, args, kwargs);
   }
   static PyObject* tp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    return fn_construct(Type, Rows::rows.data(), sizeof...(E), callable,
-                        PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
+    return fn_construct(Type, Rows::table, callable, PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
   }
 };
 

@@ -93,10 +93,16 @@ int fn_conv_py_to_clr_interface(PyObject* obj, void* target) {
 }
 
 // Results: a class or value type is always its declared type; an interface gets the registered
-// wrapper of its run-time type when that lists the interface among its implicit interfaces.
-template <PyTypeObject* Type>
+// wrapper of its run-time type when that lists the interface among its implicit interfaces. The
+// type's own result converter names its tp_new (New), which is then called directly.
+template <PyTypeObject* Type, newfunc New = nullptr>
 PyObject* fn_conv_clr_to_py_declared(void* handle) {
-  return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
+  if constexpr (New == nullptr) {
+    return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
+  } else {
+    if (handle == nullptr) return fn_py_return_none();
+    return fn_py_clr_type_new_as<New>(handle, Type);
+  }
 }
 
 template <PyTypeObject* Type>

@@ -96,10 +96,13 @@ inline PyObject* fn_new_wrapper(PyTypeObject* type) {
     if (obj != nullptr) reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
     return obj;
   }
-  void* memory = PyObject_Malloc(static_cast<size_t>(type->tp_basicsize));
-  if (memory == nullptr) return PyErr_NoMemory();
-  std::memset(memory, 0, static_cast<size_t>(type->tp_basicsize));
-  return PyObject_Init(static_cast<PyObject*>(memory), type);
+  PyObject* obj = PyObject_New(PyObject, type);
+  if (obj == nullptr) return nullptr;
+  reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
+  constexpr size_t head = sizeof(PyClrObject);
+  if (static_cast<size_t>(type->tp_basicsize) > head)
+    std::memset(reinterpret_cast<char*>(obj) + head, 0, static_cast<size_t>(type->tp_basicsize) - head);
+  return obj;
 }
 
 // Gated constructor of a wrapper type: TypeError with the binding message when the type's
