@@ -228,20 +228,8 @@ namespace {
 // A row given more arguments than it takes, or none of its parameters, fails before converting.
 bool skipped(const PyWrpGroupRow& row, Py_ssize_t given) { return given > row.count || (given == 0 && row.count > 0); }
 
-// The failure of a group whose one candidate (`first`) refused with `error` (owned).
-[[gnu::noinline]] PyObject* sole_failed(const PyWrpGroupTable& t, size_t first, PyObject* error, PyObject* self,
-                                        const PyWrpArgs& args) {
-  GroupErrors errors(t.count);
-  if (!errors.init()) {
-    Py_XDECREF(error);
-    return nullptr;
-  }
-  for (size_t i = 0; i < t.count; ++i) errors.next(i == first ? error : kPyWrpDeferred);
-  return ask_skipped_and_raise(t.rows, t.count, self, args, errors);
-}
-
 // The candidates lie in [first, last): each but the last may skip a parse that is sure to fail.
-[[gnu::noinline]] PyObject* run_candidates(const PyWrpGroupTable& t, size_t first, size_t last, Py_ssize_t given,
+PyObject* run_candidates(const PyWrpGroupTable& t, size_t first, size_t last, Py_ssize_t given,
                                            PyObject* self, const PyWrpArgs& args) {
   GroupErrors errors(t.count);
   if (!errors.init()) return nullptr;
@@ -260,22 +248,29 @@ bool skipped(const PyWrpGroupRow& row, Py_ssize_t given) { return given > row.co
 
 }  // namespace
 
-PyObject* fn_run_group(const PyWrpGroupTable& t, PyObject* self, const PyWrpArgs& args) {
-  size_t first = 0, last = 0;
-  const Py_ssize_t given = args.nargs + args.keyword_count();
-  if (args.kwnames == nullptr && args.nargs <= t.max_given && t.sole[args.nargs] >= 0) {
-    first = static_cast<size_t>(t.sole[args.nargs]);
-  } else {
-    last = t.count;
-    while (last > 0 && skipped(t.rows[last - 1], given)) --last;
-    while (first < last && skipped(t.rows[first], given)) ++first;
-    if (first + 1 != last) return run_candidates(t, first, last, given, self, args);
+PyObject* fn_group_sole_failed(const PyWrpGroupTable& t, size_t row, PyObject* error, PyObject* self,
+                               const PyWrpArgs& args) {
+  GroupErrors errors(t.count);
+  if (!errors.init()) {
+    Py_XDECREF(error);
+    return nullptr;
   }
-  // One candidate (the usual case): its message is needed anyway should it fail.
+  for (size_t i = 0; i < t.count; ++i) errors.next(i == row ? error : kPyWrpDeferred);
+  return ask_skipped_and_raise(t.rows, t.count, self, args, errors);
+}
+
+PyObject* fn_run_group_any(const PyWrpGroupTable& t, PyObject* self, const PyWrpArgs& args) {
+  const Py_ssize_t given = args.nargs + args.keyword_count();
+  size_t last = t.count;
+  while (last > 0 && skipped(t.rows[last - 1], given)) --last;
+  size_t first = 0;
+  while (first < last && skipped(t.rows[first], given)) ++first;
+  if (first + 1 != last) return run_candidates(t, first, last, given, self, args);
+  // One candidate: its message is needed anyway should it fail.
   PyObject* error = nullptr;
   PyObject* result = t.rows[first].entry(self, args, &error);
   if (result != nullptr || PyErr_Occurred()) return result;
-  return sole_failed(t, first, error, self, args);
+  return fn_group_sole_failed(t, first, error, self, args);
 }
 
 int fn_conv_py_stream_record(PyObject* obj, void* target) {

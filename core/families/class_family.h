@@ -900,8 +900,24 @@ struct PyWrpGroupRows {
 // Tries the rows in order; the first that parses decides (its result, or its call's error). A row
 // given more arguments than it has parameters, or none of its parameters, is sure to fail before
 // converting anything: it is not called until its message is needed. When none parses: TypeError
-// with the list of str() of each message, in the order of the rows.
-PyObject* fn_run_group(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
+// with the list of str() of each message, in the order of the rows. The usual case, one candidate
+// for positional arguments only, is inline; fn_run_group_any takes any call.
+PyObject* fn_run_group_any(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
+// The failure of the only candidate `row`, which refused with `error` (owned): the group's error.
+PyObject* fn_group_sole_failed(const PyWrpGroupTable& table, size_t row, PyObject* error, PyObject* self,
+                               const PyWrpArgs& args);
+inline PyObject* fn_run_group(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args) {
+  if (args.kwnames == nullptr && args.nargs <= table.max_given) {
+    const int row = table.sole[args.nargs];
+    if (row >= 0) {
+      PyObject* error = nullptr;
+      PyObject* result = table.rows[row].entry(self, args, &error);
+      if (result != nullptr || PyErr_Occurred()) return result;
+      return fn_group_sole_failed(table, static_cast<size_t>(row), error, self, args);
+    }
+  }
+  return fn_run_group_any(table, self, args);
+}
 
 // An overload group; State non-null for a static group.
 template <PyWrpHostStateFn State, class Counts, PyWrpGroupEntry... E>
@@ -946,14 +962,23 @@ int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyO
 // Type(...) without the generic type call: tp_new, then the constructors.
 PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args);
 
-template <PyTypeObject* Type, class Counts, PyWrpGroupEntry... E>
+// The constructors of Type, whose tp_new is New.
+template <PyTypeObject* Type, newfunc New, class Counts, PyWrpGroupEntry... E>
 struct PyWrpInit {
   using Rows = PyWrpGroupRows<Counts, E...>;
   static int tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
     return fn_run_init_with_tuple(Type, Rows::table, self, args, kwargs);
   }
+  // Type(...) itself: New called directly, then the constructors on an instance of exactly Type.
   static PyObject* tp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
-    return fn_construct(Type, Rows::table, callable, PyWrpArgs{args, PyVectorcall_NARGS(nargsf), kwnames});
+    const PyWrpArgs call{args, PyVectorcall_NARGS(nargsf), kwnames};
+    if (callable != reinterpret_cast<PyObject*>(Type)) return fn_construct(Type, Rows::table, callable, call);
+    PyRef obj = PyRef::steal(New(Type, nullptr, nullptr));
+    if (!obj) return nullptr;
+    PyObject* done = Rows::count == 1 ? Rows::rows[0].entry(obj.get(), call, nullptr)
+                                      : fn_run_group(Rows::table, obj.get(), call);
+    if (done == nullptr) return nullptr;
+    return obj.release();
   }
 };
 
