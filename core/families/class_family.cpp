@@ -83,9 +83,18 @@ bool sure_to_fail(const PyWrpSignature& sig, const PyWrpArgs& args) {
   return false;
 }
 
-bool convert_slots(const PyWrpSignature& sig, PyObject* const* slots, void* const* targets) {
-  for (size_t i = 0; i < sig.count; ++i)
-    if (!sig.converters[i](slots[i], targets[i])) return fn_converter_failed();
+// In a speculative parse (`group` non-null), a converter that may record its refusal gets the
+// slot's record armed: false with no exception when it recorded its refusal there.
+bool convert_slots(const PyWrpSignature& sig, PyObject* const* slots, void* const* targets, PyWrpGroupSlot* group) {
+  for (size_t i = 0; i < sig.count; ++i) {
+    const bool armed = group != nullptr && (sig.records_refusal >> i & 1u) != 0;
+    if (armed) PyShRefusal::armed = &group->refusal;
+    const int converted = sig.converters[i](slots[i], targets[i]);
+    PyShRefusal::armed = nullptr;
+    if (converted) continue;
+    if (armed && group->refusal.name != nullptr) return false;
+    return fn_converter_failed();
+  }
   return true;
 }
 
@@ -133,17 +142,23 @@ PyObject* fn_conv_clr_capsule_handle(void* handle, PyShCapsClrToPy conv) {
 }
 
 bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out) {
-  if (error_out != nullptr && *error_out == kPyWrpDeferred && sure_to_fail(sig, args)) return false;
+  PyWrpGroupSlot* group =
+      error_out != nullptr && *error_out == kPyWrpDeferred ? reinterpret_cast<PyWrpGroupSlot*>(error_out) : nullptr;
+  if (group != nullptr && sure_to_fail(sig, args)) return false;
   bool parsed = false;
   if (args.kwnames == nullptr && args.nargs == static_cast<Py_ssize_t>(sig.count)) {
-    parsed = convert_slots(sig, args.items, targets);
+    parsed = convert_slots(sig, args.items, targets, group);
   } else {
     PyObject* slots[kPyWrpMaxParams];
     const int shape = match_args(sig, args, slots);
     if (shape < 0) return false;
-    parsed = shape == 1 ? convert_slots(sig, slots, targets) : parse_general(sig, args, targets);
+    parsed = shape == 1 ? convert_slots(sig, slots, targets, group) : parse_general(sig, args, targets);
   }
   if (parsed) return true;
+  if (group != nullptr && group->refusal.name != nullptr) {
+    *error_out = kPyWrpRefused;
+    return false;
+  }
   if (error_out != nullptr) fn_capture_parse_error(error_out);
   return false;
 }
@@ -157,20 +172,24 @@ PyObject* fn_entry_with_tuple(PyWrpGroupEntry entry, PyObject* self, PyObject* a
 
 namespace {
 
-// The messages of a failed group, one per overload tried (kPyWrpDeferred: not asked yet).
+// The messages of a failed group, one per overload tried (kPyWrpDeferred: not asked yet;
+// kPyWrpRefused: a refusal recorded in the slot).
 class GroupErrors {
  public:
   explicit GroupErrors(size_t count) : count_(count) {}
   GroupErrors(const GroupErrors&) = delete;
   GroupErrors& operator=(const GroupErrors&) = delete;
   ~GroupErrors() {
-    for (size_t i = 0; i < used_; ++i)
-      if (slots_[i] != kPyWrpDeferred) Py_XDECREF(slots_[i]);
+    for (size_t i = 0; i < used_; ++i) {
+      PyObject* error = slots_[i].error;
+      if (error != kPyWrpDeferred && error != kPyWrpRefused) Py_XDECREF(error);
+      Py_XDECREF(reinterpret_cast<PyObject*>(slots_[i].refusal.type));
+    }
     if (slots_ != inline_) PyMem_Free(slots_);
   }
   bool init() {
     if (count_ <= kInline) return true;
-    slots_ = PyMem_New(PyObject*, count_);
+    slots_ = PyMem_New(PyWrpGroupSlot, count_);
     if (slots_ != nullptr) return true;
     slots_ = inline_;
     PyErr_NoMemory();
@@ -178,17 +197,19 @@ class GroupErrors {
   }
   // The slot of the next overload, holding `initial`.
   PyObject*& next(PyObject* initial) {
-    slots_[used_] = initial;
-    return slots_[used_++];
+    slots_[used_] = PyWrpGroupSlot{initial, {}};
+    return slots_[used_++].error;
   }
-  PyObject*& operator[](size_t i) { return slots_[i]; }
+  PyObject*& operator[](size_t i) { return slots_[i].error; }
 
   // TypeError with the list of str() of each message.
   PyObject* raise() {
     PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(count_)));
     if (!list) return nullptr;
     for (size_t i = 0; i < count_; ++i) {
-      PyObject* text = PyObject_Str(slots_[i]);
+      const PyWrpGroupSlot& slot = slots_[i];
+      PyObject* text = slot.error == kPyWrpRefused ? PyShErr_CantBuildText(slot.refusal.name, slot.refusal.type->tp_name)
+                                                   : PyObject_Str(slot.error);
       if (text == nullptr) return nullptr;
       PyList_SET_ITEM(list.get(), i, text);
     }
@@ -200,8 +221,8 @@ class GroupErrors {
   static constexpr size_t kInline = 16;
   size_t count_;
   size_t used_ = 0;
-  PyObject* inline_[kInline];
-  PyObject** slots_ = inline_;
+  PyWrpGroupSlot inline_[kInline];
+  PyWrpGroupSlot* slots_ = inline_;
 };
 
 // Asks every overload whose slot is still deferred for its message, in order; then the group's

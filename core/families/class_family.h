@@ -144,9 +144,17 @@ using PyWrpPInt = PyWrpPValue<T, Conv, &fn_probe_int>;
 template <class T, PyArgConverter Conv>
 using PyWrpPFloat = PyWrpPValue<T, Conv, &fn_probe_double>;
 using PyWrpPChar = PyWrpPValue<uint16_t, &fn_conv_py_string_to_clr_char, &fn_probe_pure>;
-// A wrapped class: a handle, null for None.
+// A wrapped class: a handle, null for None. Its converter asks .NET at most and runs no Python
+// code, so a group's speculative parse may record its refusal (PyShRefusal) instead of raising it.
 template <PyTypeObject* Type, PyArgConverter Conv>
-using PyWrpPClass = PyWrpPValue<void*, Conv, &fn_probe_class<Type>>;
+struct PyWrpPClass : PyWrpPValue<void*, Conv, &fn_probe_class<Type>> {
+  static constexpr bool records_refusal = true;
+};
+
+template <class P>
+concept PyWrpRecordsRefusal = requires {
+  P::records_refusal;
+};
 // An enumeration: its members only, no .NET.
 template <class T, PyArgConverter Conv>
 using PyWrpPEnum = PyWrpPValue<T, Conv, &fn_probe_pure>;
@@ -680,16 +688,25 @@ struct PyWrpStatic {};
 // no error pending and the error's value in *error_out (the caller owns it); an interrupt or
 // MemoryError raised during the parse stays pending instead, which ends a group at once. With
 // error_out null, a parse failure leaves its error pending (a single method). A slot that holds
-// kPyWrpDeferred on entry lets the overload skip a parse that is sure to fail without side
-// effects: it then returns null with the slot unchanged, and is asked again with an empty slot
-// should every overload fail.
+// kPyWrpDeferred on entry is the `error` of a PyWrpGroupSlot, and the parse is speculative: the
+// overload may skip a parse that is sure to fail without side effects (it then returns null with
+// the slot unchanged, and is asked again with an empty slot should every overload fail), and a
+// converter's refusal may be recorded in the slot's `refusal`, the slot then holding
+// kPyWrpRefused.
 using PyWrpGroupEntry = PyObject* (*)(PyObject* self, const PyWrpArgs& args, PyObject** error_out);
 
-struct PyWrpDeferredTag {
+struct PyWrpTag {
   PyObject_HEAD
 };
-inline PyWrpDeferredTag py_wrp_deferred_tag{};
+inline PyWrpTag py_wrp_deferred_tag{};
+inline PyWrpTag py_wrp_refused_tag{};
 inline PyObject* const kPyWrpDeferred = reinterpret_cast<PyObject*>(&py_wrp_deferred_tag);
+inline PyObject* const kPyWrpRefused = reinterpret_cast<PyObject*>(&py_wrp_refused_tag);
+
+struct PyWrpGroupSlot {
+  PyObject* error;  // first: the entry's error_out points here
+  PyShRefusal refusal;
+};
 
 // "O&" repeated N times.
 template <size_t N>
@@ -716,6 +733,7 @@ struct PyWrpSignature {
   const char* format;
   PyObject** interned;
   size_t count;
+  uint32_t records_refusal;  // bit i: parameter i's converter may record its refusal
 };
 
 // Converts the arguments into targets[i], one per parameter, with the entry protocol above; true
@@ -737,7 +755,14 @@ struct PyWrpParams {
   static constexpr PyArgConverter converters[count + 1] = {P::convert..., nullptr};
   static constexpr PyWrpProbeFn probes[count + 1] = {&P::probe..., nullptr};
   static inline PyObject* interned[count + 1] = {};
-  static constexpr PyWrpSignature signature{Kw, converters, probes, PyWrpFormat<count>::text.data(), interned, count};
+  static constexpr uint32_t records_refusal = [] {
+    constexpr bool records[count + 1] = {PyWrpRecordsRefusal<P>..., false};
+    uint32_t bits = 0;
+    for (size_t i = 0; i < count; ++i) bits |= records[i] ? 1u << i : 0u;
+    return bits;
+  }();
+  static constexpr PyWrpSignature signature{
+      Kw, converters, probes, PyWrpFormat<count>::text.data(), interned, count, records_refusal};
 
   // A call with one positional argument per parameter runs the converters here (unless a group
   // may skip this overload without converting); everything else goes through fn_parse_args.

@@ -21,6 +21,17 @@ inline int fn_cant_build(const char* name, PyObject* obj) { return PyShErr_CantB
 // The same after asking .NET: chained onto the .NET error the question raised (cause and context).
 inline int fn_cant_build_asked(const char* name, PyObject* obj) { return PyShErr_CantBuild(name, obj, true); }
 
+// The class converter's refusal: recorded unformatted when its caller armed a record for it.
+inline int fn_refuse_class(const char* name, PyObject* obj) {
+  PyShRefusal* record = PyShRefusal::armed;
+  if (record == nullptr) return fn_cant_build(name, obj);
+  PyShRefusal::armed = nullptr;
+  record->name = name;
+  record->type = Py_TYPE(obj);
+  Py_INCREF(record->type);
+  return 0;
+}
+
 // The record of a host-marked wrapper, accepted into `arg` when .NET reports it assignable to
 // Host's type; else TypeError "can't build <name> value from '...'" (chained onto a .NET error of
 // the question). 1, or 0 with an error.
@@ -34,7 +45,7 @@ int fn_accept_assignable(PyObject* obj, const VariantArg& record, VariantArg* ar
 }
 
 // Class: None (null handle), an instance of the type or a subtype, or a reference-type wrapper
-// that .NET reports assignable. Target: a handle. A .NET error of the question is chained as the
+// that .NET reports assignable. Only .NET is asked, so a refusal may be recorded (fn_refuse_class). Target: a handle. A .NET error of the question is chained as the
 // cause of the "can't build" TypeError (here and in the converters below).
 template <PyTypeObject* Type, class Host, PyWrpHostStateFn State, const char* Name>
 int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
@@ -57,7 +68,7 @@ int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
       return 1;
     }
   }
-  return fn_cant_build(Name, obj);
+  return fn_refuse_class(Name, obj);
 }
 
 // Value type: an instance of exactly the type (kind 1), or a host-marked wrapper that .NET reports

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/object/mark_attrs.h"
+#include "core/object/type_facts.h"
 #include "core/object/types_map.h"
 #include "core/py/errors.h"
+#include "core/py/identifiers.h"
 #include "core/py/ref.h"
 
 namespace zorvik {
@@ -92,6 +94,7 @@ int add_enums(PyObject* module, const PyWrpModuleTable& table) {
 // (or the extra init's own error).
 int add_type(PyObject* module, const char* module_name, const PyWrpModuleType& row) {
   PyTypeObject* type = row.type;
+  PyWrpTypeFactsTable::forget(type);
   if (row.registry_name != nullptr) PyWrpTypesMap::get_instance()->add(std::u16string(row.registry_name), type);
   if (row.additional_count > 0 && type_step_fails(init_code::additional_ifcs_mark, type, [&] {
         return fn_set_additional_ifcs_markattr_array(type, row.additional, row.additional_count);
@@ -107,6 +110,9 @@ int add_type(PyObject* module, const char* module_name, const PyWrpModuleType& r
     return -1;
   if (type_step_fails(init_code::castable_mark, type, [&] { return fn_set_castable_type_markattr(type, Py_None); }))
     return -1;
+  PyObject* additional = PyDict_GetItemWithError(type->tp_dict, PyWrpIdMarkattr_AdditionalInterfaces);
+  if (additional == nullptr && PyErr_Occurred()) return -1;
+  if (!PyWrpTypeFactsTable::add(type, additional, row.value_type ? 1 : 0)) return -1;
   if (fn_module_init_fault(init_code::add_type, type->tp_name) || add_object(module, row.attr, as_obj(type)) < 0) {
     PyShlErr_TypeInitializationInternalError(init_code::add_type, module_name, type->tp_name);
     return -1;

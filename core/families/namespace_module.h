@@ -21,7 +21,8 @@
 // own failure stands); ready the ready_first types (-1015), then every own type (-1015); build
 // and add every enum (-1013 with its full name; add -1014); per own type: register its .NET name,
 // interface marks (-1017, -1018; only when listed), host mark None or Ellipsis (-1016), castable
-// mark None (-1021), add (-1014), extra init (its own -1020 stands); __package__ / __path__ (-1022).
+// mark None (-1021), the type's facts recorded (type_facts.h), add (-1014), extra init (its own
+// -1020 stands); __package__ / __path__ (-1022).
 #pragma once
 
 #include <Python.h>

@@ -1,6 +1,7 @@
 #include "core/object/mark_attrs.h"
 
 #include "core/object/clr_object.h"
+#include "core/object/type_facts.h"
 #include "core/py/identifiers.h"
 #include "core/py/ref.h"
 
@@ -38,6 +39,7 @@ bool fn_set_stc_type_host_markattr(PyTypeObject* type) {
 int fn_get_type_host_markattr_kind(PyTypeObject* type) {
   if ((type->tp_flags & Py_TPFLAGS_BASETYPE) != 0 || type->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PyClrObject)))
     return -1;
+  if (const PyWrpTypeFacts* facts = PyWrpTypeFactsTable::find(type)) return facts->host_kind;
   PyObject* mark = get_mark(type, PyWrpIdMarkattr_ZorvikClrHost);
   if (mark == Py_None) return 0;
   if (mark == Py_Ellipsis) return 1;
@@ -107,6 +109,14 @@ bool fn_contains_any_ifc_markattr(PyTypeObject* type, PyObject* key, PyTypeObjec
 }
 
 bool fn_contains_additional_ifc_markattr(PyObject* obj, PyTypeObject* interface_type) {
+  // The own types of the namespace modules: the set their init recorded, without the dict lookup.
+  if (const PyWrpTypeFacts* facts = PyWrpTypeFactsTable::find(Py_TYPE(obj))) {
+    PyObject* set = facts->additional;
+    if (set == nullptr || !PySet_Check(set)) return false;
+    const int found = PySet_Contains(set, reinterpret_cast<PyObject*>(interface_type));
+    if (found < 0) PyErr_Clear();
+    return found == 1;
+  }
   return fn_contains_any_ifc_markattr(Py_TYPE(obj), PyWrpIdMarkattr_AdditionalInterfaces, interface_type);
 }
 

@@ -72,10 +72,8 @@ PyObject* PyShlErr_ChainFormat(PyObject* exception_type, const char* format, ...
   return nullptr;
 }
 
-int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain) {
-  PyRef old = PyRef::steal(chain ? PyShErr_Take() : nullptr);
-  PyErr_Clear();
-  const char* parts[] = {"can't build ", name, " value from '", Py_TYPE(obj)->tp_name, "'"};
+PyObject* PyShErr_CantBuildText(const char* name, const char* type_name) {
+  const char* parts[] = {"can't build ", name, " value from '", type_name, "'"};
   char buffer[512];
   size_t length = 0;
   bool fits = true;
@@ -85,8 +83,14 @@ int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain) {
     if (fits) std::memcpy(buffer + length, part, n);
     length += n;
   }
-  PyRef text = PyRef::steal(fits ? PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(length), "replace")
-                                 : PyUnicode_FromFormat("can't build %s value from '%s'", name, Py_TYPE(obj)->tp_name));
+  return fits ? PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(length), "replace")
+              : PyUnicode_FromFormat("can't build %s value from '%s'", name, type_name);
+}
+
+int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain) {
+  PyRef old = PyRef::steal(chain ? PyShErr_Take() : nullptr);
+  PyErr_Clear();
+  PyRef text = PyRef::steal(PyShErr_CantBuildText(name, Py_TYPE(obj)->tp_name));
   if (text) PyErr_SetObject(PyExc_TypeError, text.get());
   chain_onto(std::move(old));
   return 0;

@@ -51,6 +51,17 @@ PyObject* PyShlErr_ChainFormat(PyObject* exception_type, const char* format, ...
 // TypeError "can't build <name> value from '<type of obj>'" (the converters' refusal), built
 // without the general formatter; with `chain` chained onto the pending error as above. Returns 0.
 int PyShErr_CantBuild(const char* name, PyObject* obj, bool chain);
+// Its message: a new str, or null with an exception.
+PyObject* PyShErr_CantBuildText(const char* name, const char* type_name);
+
+// A "can't build" refusal recorded instead of raised: what its message needs. A caller that arms a
+// record (`armed`) around one converter call that runs no Python code lets that converter fill it
+// and return 0 with no exception set; the caller formats the message only if it is ever needed.
+struct PyShRefusal {
+  const char* name;    // null while nothing is recorded
+  PyTypeObject* type;  // held
+  static inline PyShRefusal* armed = nullptr;
+};
 PyObject* PyShlErr_ChainFormatV(PyObject* exception_type, const char* format, va_list args);
 PyObject* PyShlErr_ChainOrFormat(PyObject* exception_type, const char* message);
 PyObject* PyShlErr_ModulePyInitError(const char* module_name, int code);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -36,7 +37,7 @@ void* new_handle(Object obj);
 Object* lookup(void* handle);  // null and a ledger fault when the handle is not live
 void release(void* handle);    // unknown or already released: a ledger fault, no crash
 uint64_t type_key_of(const std::string& type_name);
-bool is_assignable(const Object& obj, const std::string& type_name);
+bool is_assignable(const Object& obj, std::string_view type_name);
 
 // Python objects .NET keeps beyond a call (a path's stream, the list a property was set to): the
 // object behind `owner` holds a reference taken with fn_xinc_ref under the name `slot`, dropped

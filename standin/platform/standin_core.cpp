@@ -332,7 +332,7 @@ void record_fault(const std::string& text) {
 
 #endif
 
-bool is_assignable(const Object& obj, const std::string& type_name) {
+bool is_assignable(const Object& obj, std::string_view type_name) {
   if (type_name == obj.type_name || type_name == "System.Object") return true;
   if (obj.is_struct && type_name == "System.ValueType") return true;
   for (const auto& name : obj.assignable)
