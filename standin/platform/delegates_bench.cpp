@@ -10,7 +10,8 @@
 // object per type (a Feature, an Extent, a GisException, a NumericFormat), which nothing releases:
 // the constructors and NumericFormat.General return it, GetValue gives None, XMin reads and
 // Grow(x, y) widens the one stored extent, Contains(x, y) tests a point against it, Contains(extent)
-// and Contains(geometry) answer whether they got an object. A bench
+// and Contains(geometry) answer whether they got an object; Point's constructor gives one static
+// Point, which Extent's IsAssignable refuses (the static extent it accepts). A bench
 // layer is a list slot too: VectorLayer.Open("bench:<count>", driver) takes one (any other path goes
 // to the normal delegate), its Count is the count, and its indexer and enumerators give the static
 // Feature for every index below it. Calls are
@@ -27,7 +28,7 @@
 // ArrayList, "GetEnumerator" and "MoveNext" of their enumerables and enumerators and of those of
 // Feature; VectorLayer "call_000_Open", "get_Count", "btp_SqGetItem", "btp_SqGetItemNoCheck"; Feature
 // "call_000_GetValue"; Extent "ctor_000_Extent", "get_XMin", "call_001_Grow", "call_000_Contains",
-// "call_001_Contains", "call_002_Contains"; NumericFormat "call_000_General"; GisException
+// "call_001_Contains", "call_002_Contains", "btp_IsAssignable"; Point "ctor_000_Point"; NumericFormat "call_000_General"; GisException
 // "ctor_000_GisException"; "EchoString" of the conversion test type (bench/bench_str.py);
 // "FreeInstance" and "GetTypeName" of the exchange host.
 #include "standin/platform/standin_api.h"
@@ -71,10 +72,12 @@ Object* const g_feature = static_object("Zorvik.Gis.Feature");
 Object* const g_extent = static_object("Zorvik.Gis.Extent");
 Object* const g_gis_exception = static_object("Zorvik.Gis.GisException");
 Object* const g_numeric_format = static_object("Zorvik.Gis.NumericFormat");
+Object* const g_point = static_object("Zorvik.Gis.Geometries.Point");
 ExtentBox g_extent_box{0.0, 0.0, 0.0, 0.0};
 
 bool is_static_object(const void* h) {
-  return h == g_element || h == g_feature || h == g_extent || h == g_gis_exception || h == g_numeric_format;
+  return h == g_element || h == g_feature || h == g_extent || h == g_gis_exception || h == g_numeric_format ||
+         h == g_point;
 }
 
 constexpr const char* kEnumName = "Zorvik.WrpGen.Generic.StandinBench+Enumerator";
@@ -228,6 +231,8 @@ constexpr char kGrow[] = "call_001_Grow";
 constexpr char kContainsXY[] = "call_000_Contains";
 constexpr char kContainsExtent[] = "call_001_Contains";
 constexpr char kContainsGeometry[] = "call_002_Contains";
+constexpr char kIsAssignable[] = "btp_IsAssignable";
+constexpr char kPoint[] = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Geometries.WrpCs_Point_458F1F42";
 constexpr char kNumericFormat[] = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_NumericF_03D66649";
 constexpr char kGeneral[] = "call_000_General";
 
@@ -289,6 +294,16 @@ uint8_t contains_geometry(void* h, zorvik::VariantArg* geometry) {
   }
   return geometry->value != nullptr ? 1 : 0;
 }
+
+// Whether an object is an Extent: the static extent is, the static point is not.
+int32_t extent_is_assignable(void* h) {
+  if (h == g_extent) return 1;
+  if (h == g_point) return 0;
+  auto fn = normal<kExtent, kIsAssignable, int32_t(void*)>();
+  return fn ? fn(h) : 0;
+}
+
+void* new_point() { return g_point; }
 
 // NumericFormat.General(int32 precision) -> the static NumericFormat.
 void* numeric_format_general(int32_t) { return g_numeric_format; }
@@ -468,7 +483,7 @@ constexpr char kArrList[] = "Zorvik.WrpGen.Interop.SiApiArrayList";
 constexpr char kEnumerable[] = "Zorvik.WrpGen.Interop.SiApiEnumerable";
 constexpr char kEnumerator[] = "Zorvik.WrpGen.Interop.SiApiEnumerator";
 
-constexpr int kEntries = 4 * 5 + 3 + 7 + 2 + 4 + 4;
+constexpr int kEntries = 4 * 5 + 3 + 7 + 2 + 4 + 4 + 2;
 
 struct Table {
   Entry entries[kEntries];
@@ -504,6 +519,9 @@ struct Table {
              normal_slot<kExtent, kContainsExtent, uint8_t(void*, void*)>()};
     *at++ = {kExtent, kContainsGeometry, reinterpret_cast<void*>(&contains_geometry),
              normal_slot<kExtent, kContainsGeometry, uint8_t(void*, zorvik::VariantArg*)>()};
+    *at++ = {kExtent, kIsAssignable, reinterpret_cast<void*>(&extent_is_assignable),
+             normal_slot<kExtent, kIsAssignable, int32_t(void*)>()};
+    *at++ = {kPoint, "ctor_000_Point", reinterpret_cast<void*>(&new_point), nullptr};
     *at++ = {kNumericFormat, kGeneral, reinterpret_cast<void*>(&numeric_format_general), nullptr};
     *at++ = {kGisException, "ctor_000_GisException", reinterpret_cast<void*>(&new_gis_exception), nullptr};
     *at++ = {"Zorvik.WrpGen.Testing.SiApiConversions", "EchoString", reinterpret_cast<void*>(&echo_string), nullptr};
