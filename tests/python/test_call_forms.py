@@ -2,15 +2,17 @@
 
 One table of cases (positional, keywords, their mix, too many, too few, a keyword that repeats a
 positional argument, unknown keywords, keys that are not str, str subclasses as keyword names,
-an empty `**{}`, None, wrong types) for a single method, methods of two and three overloads, a
-method without parameters, a static method, a static group, both halves of a mixed method, and a
-single constructor and constructor groups. Each case gives what the call must do: the delegates
+an empty `**{}`, None, wrong types, values on both sides of each int32, double and str
+converter's boundaries, positionally and by keyword) for a single method, methods of two and
+three overloads, a method without parameters, a static method, a static group, both halves of a
+mixed method, and a single constructor and constructor groups. Each case gives what the call must do: the delegates
 reached with their arguments and the result, or the exception's type and arguments byte for byte.
 Each case runs through several routes, each entering the member through another C path (a call
 with the arguments on the stack, through the type, `f(*args, **kwargs)`, functools.partial, a
 bound method kept, getattr; for constructors the type call, `__new__` then `__init__`, a second
 `__init__`, `type.__call__`, functools.partial): every route must do the same."""
 
+import enum
 import functools
 import sys
 
@@ -539,6 +541,121 @@ cases("MultiStreamPath", [
 ])
 
 
+# ---- values on both sides of the converters' boundaries ----------------------------------------
+# Each value once positionally and once by keyword: an int32, double or str parameter takes an exact
+# int, float or str on a path of its own, every other value on the general one; both must agree.
+
+class Small(enum.IntEnum):
+    A = 7
+
+
+class Bits(enum.IntFlag):
+    X = 1
+    Y = 2
+
+
+class Int(int):
+    """An int subclass that is no enumeration."""
+
+
+class Float(float):
+    pass
+
+
+class Text(str):
+    pass
+
+
+TOO_LARGE = (OverflowError, "Python int too large to convert to C long")
+
+# (id, value, what .NET is given as the argument log writes it, or (exception type, message))
+INT32_VALUES = [
+    ("max", 2 ** 31 - 1, "2147483647"),
+    ("min", -2 ** 31, "-2147483648"),
+    ("above_max", 2 ** 31, (OverflowError, "value '2147483648' is out of the INT32 range")),
+    ("below_min", -2 ** 31 - 1, (OverflowError, "value '-2147483649' is out of the INT32 range")),
+    ("int64_min", -2 ** 63, (OverflowError, "value '-9223372036854775808' is out of the INT32 range")),
+    ("above_int64", 2 ** 63, TOO_LARGE),
+    ("below_int64", -2 ** 63 - 1, TOO_LARGE),
+    ("huge", 2 ** 100, TOO_LARGE),
+    ("int_enum", Small.A, "7"),
+    ("int_flag", Bits.X | Bits.Y, "3"),
+    ("bool", True, (TypeError, "integer argument expected, got 'bool'")),
+    ("int_subclass", Int(5), (TypeError, "integer argument expected, got 'Int'")),
+    ("float", 1.0, (TypeError, "integer argument expected, got 'float'")),
+]
+
+DOUBLE_VALUES = [
+    ("float", 2.5, "2.5"),
+    ("negative_zero", -0.0, "-0"),
+    ("float_subclass", Float(2.5), "2.5"),
+    ("int", 1, "1"),
+    ("int_enum", Small.A, "7"),
+    ("int_above_int64", 2 ** 63, "9223372036854775808"),
+    ("int_uint64_max", 2 ** 64 - 1, "18446744073709551616"),
+    ("int_above_uint64", 2 ** 64, (OverflowError, "int too big to convert")),
+    ("int_below_int64", -2 ** 63 - 1, (OverflowError, "can't convert negative int to unsigned")),
+    ("int_subclass", Int(3), (TypeError, "numeric argument expected, got 'Int'")),
+    ("bool", True, (TypeError, "numeric argument expected, got 'bool'")),
+    ("none", None, (TypeError, "numeric argument expected, got 'NoneType'")),
+    ("str", "2", (TypeError, "numeric argument expected, got 'str'")),
+]
+
+STRING_VALUES = [
+    ("empty", "", '""'),
+    ("latin1", "\xe9", '"\xe9"'),
+    ("astral", "\U0001d11e", '"\U0001d11e"'),
+    ("str_subclass", Text("sub"), '"sub"'),
+    ("empty_subclass", Text(""), '""'),
+    ("none", None, "null"),
+    ("bytes", b"x", (TypeError, "can't build String from 'bytes'")),
+    ("int", 5, (TypeError, "can't build String from 'int'")),
+]
+
+
+def value_cases(member, keyword, values, reached, refused=None):
+    """Rows "value_<id>_positional" and "value_<id>_keyword" for each of `values`: the value as the
+    `keyword` argument; reached(logged) is the argument log of a call that reaches .NET, and
+    refused(form, error, message) the outcome of a refusal (default: that error itself)."""
+    rows = []
+    for name, value, outcome in values:
+        for form, args, kwargs in (("positional", [value], {}), ("keyword", [], {keyword: value})):
+            if isinstance(outcome, str):
+                expected = Reached(reached(outcome), "value" if member == "get_value" else None)
+            elif refused is None:
+                expected = Raised(*outcome)
+            else:
+                expected = refused(form, *outcome)
+            rows.append(("value_%s_%s" % (name, form), args, kwargs, expected))
+    cases(member, rows)
+
+
+value_cases("rounding", "significant_digits", INT32_VALUES, "PrecisionModel.call_000_Rounding(%s)".__mod__)
+value_cases("grow_x", "value", DOUBLE_VALUES, "Extent.call_000_GrowX(Zorvik.Gis.Extent, %s)".__mod__)
+value_cases("get_value", "attribute_name", STRING_VALUES, "Feature.call_000_GetValue(Zorvik.Gis.Feature, %s)".__mod__)
+
+
+def grow_refused(form, error, message):
+    """Extent.grow (extent) / (x, y) given x=1 and a refused y: the first overload takes one
+    argument at most, the second gives the converter's message."""
+    first = "function takes at most 1 %s (2 given)" % ("argument" if form == "positional" else "keyword argument")
+    return Raised(TypeError, [first, message])
+
+
+def grow_cases():
+    rows = []
+    for name, value, outcome in DOUBLE_VALUES:
+        for form, args, kwargs in (("positional", [1, value], {}), ("keyword", [], {"x": 1, "y": value})):
+            if isinstance(outcome, str):
+                expected = Reached("Extent.call_001_Grow(Zorvik.Gis.Extent, 1, %s)" % outcome)
+            else:
+                expected = grow_refused(form, *outcome)
+            rows.append(("value_%s_%s" % (name, form), args, kwargs, expected))
+    cases("grow", rows)
+
+
+grow_cases()
+
 
 # ---- members -----------------------------------------------------------------------------------
 
@@ -626,6 +743,7 @@ MEMBERS = {
     "grow": Method("Extent", "grow"),
     "contains": Method("Extent", "contains", answers={"call_%03d_Contains" % i: True for i in range(3)}),
     "normalize": Method("Extent", "normalize"),
+    "grow_x": Method("Extent", "grow_x"),
     "rounding": Method("PrecisionModel", "rounding", static=True),
     "as_point_text": Method("GeoConvert", "as_point_text", static=True,
                             answers={"call_000_AsPointText": "lat-long", "call_001_AsPointText": "point"}),

@@ -1013,7 +1013,20 @@ def _nullable_failing(clr):
     return {"nullable read failing": failing(RuntimeError, getattr, options, "view_box")}
 
 
-MEMBER_FORM_SETS = [_date_cases, _date_failures, _nullable_cases, _nullable_unwrapped, _nullable_failing]
+def _group_refusals(clr):
+    e = clr.gis.Extent()
+    point = clr.tt.gn_wrap(clr.gis.geometries.Point, clr.new("Zorvik.Gis.Geometries.Point"))
+    foreign = clr.tt.gn_wrap(clr.gis.NodeLink, clr.new("Zorvik.Gis.Elsewhere"))
+    return {
+        "group after a refused wrapper": lambda: e.contains(point),
+        "group refusing a wrapper": failing(TypeError, e.contains, foreign),
+        "group refusing a list": failing(TypeError, e.contains, [1]),
+        "constructors refusing a wrapper": failing(TypeError, clr.gis.Extent, foreign),
+    }
+
+
+MEMBER_FORM_SETS = [_date_cases, _date_failures, _nullable_cases, _nullable_unwrapped, _nullable_failing,
+                    _group_refusals]
 
 
 @pytest.mark.parametrize("make", MEMBER_FORM_SETS, ids=lambda f: f.__name__.strip("_"))
