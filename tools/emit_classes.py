@@ -384,8 +384,7 @@ class ClassSource:
         if not t.constructors:
             return ""
         entries = [self.constructor(o) for o in t.constructors]
-        self.locals.append(self.fill("tp_init", name=t.tp_init, type_object=t.type_object, entries=rows_of(entries),
-                                     tp_new=tp_new_of(t, self.refs), state_function=t.state_function))
+        self.locals.append(self.fill("tp_init", name=t.tp_init, type_object=t.type_object, entries=rows_of(entries)))
         return self.fill("spec_init", tp_init=t.tp_init)
 
     # ---- methods ----

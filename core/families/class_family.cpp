@@ -242,15 +242,11 @@ PyObject* ask_skipped_and_raise(const PyWrpGroupRow* rows, size_t count, PyObjec
   return errors.raise();
 }
 
-}  // namespace
-
-namespace {
-
 // A row given more arguments than it takes, or none of its parameters, fails before converting.
 bool skipped(const PyWrpGroupRow& row, Py_ssize_t given) { return given > row.count || (given == 0 && row.count > 0); }
 
 // The candidates lie in [first, last): each but the last may skip a parse that is sure to fail.
-PyObject* run_candidates(const PyWrpGroupTable& t, size_t first, size_t last, Py_ssize_t given,
+[[gnu::noinline]] PyObject* run_candidates(const PyWrpGroupTable& t, size_t first, size_t last, Py_ssize_t given,
                                            PyObject* self, const PyWrpArgs& args) {
   GroupErrors errors(t.count);
   if (!errors.init()) return nullptr;
@@ -280,14 +276,18 @@ PyObject* fn_group_sole_failed(const PyWrpGroupTable& t, size_t row, PyObject* e
   return ask_skipped_and_raise(t.rows, t.count, self, args, errors);
 }
 
-PyObject* fn_run_group_any(const PyWrpGroupTable& t, PyObject* self, const PyWrpArgs& args) {
-  const Py_ssize_t given = args.nargs + args.keyword_count();
-  size_t last = t.count;
-  while (last > 0 && skipped(t.rows[last - 1], given)) --last;
+PyObject* fn_run_group(const PyWrpGroupTable& t, PyObject* self, const PyWrpArgs& args) {
   size_t first = 0;
-  while (first < last && skipped(t.rows[first], given)) ++first;
-  if (first + 1 != last) return run_candidates(t, first, last, given, self, args);
-  // One candidate: its message is needed anyway should it fail.
+  if (args.kwnames == nullptr && args.nargs <= t.max_given && t.sole[args.nargs] >= 0) {
+    first = static_cast<size_t>(t.sole[args.nargs]);
+  } else {
+    const Py_ssize_t given = args.nargs + args.keyword_count();
+    size_t last = t.count;
+    while (last > 0 && skipped(t.rows[last - 1], given)) --last;
+    while (first < last && skipped(t.rows[first], given)) ++first;
+    if (first + 1 != last) return run_candidates(t, first, last, given, self, args);
+  }
+  // One candidate (the usual case): its message is needed anyway should it fail.
   PyObject* error = nullptr;
   PyObject* result = t.rows[first].entry(self, args, &error);
   if (result != nullptr || PyErr_Occurred()) return result;
@@ -328,6 +328,14 @@ int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyO
 
 PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args) {
   PyTypeObject* target = reinterpret_cast<PyTypeObject*>(callable);
+  if (target == type) {
+    // Type itself: no arguments for its tp_new, and an instance that needs no type test.
+    PyRef obj = PyRef::steal(type->tp_new(type, nullptr, nullptr));
+    if (!obj) return nullptr;
+    PyObject* done = table.count == 1 ? table.rows[0].entry(obj.get(), args, nullptr) : fn_run_group(table, obj.get(), args);
+    if (done == nullptr) return nullptr;
+    return obj.release();
+  }
   static PyObject* const empty = PyTuple_New(0);
   if (empty == nullptr) return nullptr;
   PyRef obj = PyRef::steal(target->tp_new(target, empty, nullptr));

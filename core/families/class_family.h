@@ -925,24 +925,11 @@ struct PyWrpGroupRows {
 // Tries the rows in order; the first that parses decides (its result, or its call's error). A row
 // given more arguments than it has parameters, or none of its parameters, is sure to fail before
 // converting anything: it is not called until its message is needed. When none parses: TypeError
-// with the list of str() of each message, in the order of the rows. The usual case, one candidate
-// for positional arguments only, is inline; fn_run_group_any takes any call.
-PyObject* fn_run_group_any(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
-// The failure of the only candidate `row`, which refused with `error` (owned): the group's error.
+// with the list of str() of each message, in the order of the rows.
+PyObject* fn_run_group(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
+// The group's error after its only candidate `row` refused with `error` (owned).
 PyObject* fn_group_sole_failed(const PyWrpGroupTable& table, size_t row, PyObject* error, PyObject* self,
                                const PyWrpArgs& args);
-inline PyObject* fn_run_group(const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args) {
-  if (args.kwnames == nullptr && args.nargs <= table.max_given) {
-    const int row = table.sole[args.nargs];
-    if (row >= 0) {
-      PyObject* error = nullptr;
-      PyObject* result = table.rows[row].entry(self, args, &error);
-      if (result != nullptr || PyErr_Occurred()) return result;
-      return fn_group_sole_failed(table, static_cast<size_t>(row), error, self, args);
-    }
-  }
-  return fn_run_group_any(table, self, args);
-}
 
 // An overload group; State non-null for a static group.
 template <PyWrpHostStateFn State, class Counts, PyWrpGroupEntry... E>
@@ -984,26 +971,37 @@ struct PyWrpCtor {
 int fn_run_init(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
 int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, PyObject* args,
                            PyObject* kwargs);
-// Type(...) without the generic type call: tp_new, then the constructors.
+// Type(...) without the generic type call: tp_new, then the constructors (on an instance of Type
+// itself without the type test; PyWrpInit makes those calls itself).
 PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args);
 
-// The constructors of Type, whose tp_new is New.
-template <PyTypeObject* Type, newfunc New, class Counts, PyWrpGroupEntry... E>
+template <PyTypeObject* Type, class Counts, PyWrpGroupEntry... E>
 struct PyWrpInit {
   using Rows = PyWrpGroupRows<Counts, E...>;
   static int tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {
     return fn_run_init_with_tuple(Type, Rows::table, self, args, kwargs);
   }
-  // Type(...) itself: New called directly, then the constructors on an instance of exactly Type.
+  // Type(...) itself: its tp_new, then the constructors on an instance that needs no type test.
   static PyObject* tp_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
     const PyWrpArgs call{args, PyVectorcall_NARGS(nargsf), kwnames};
     if (callable != reinterpret_cast<PyObject*>(Type)) return fn_construct(Type, Rows::table, callable, call);
-    PyRef obj = PyRef::steal(New(Type, nullptr, nullptr));
+    PyRef obj = PyRef::steal(Type->tp_new(Type, nullptr, nullptr));
     if (!obj) return nullptr;
-    PyObject* done = Rows::count == 1 ? Rows::rows[0].entry(obj.get(), call, nullptr)
-                                      : fn_run_group(Rows::table, obj.get(), call);
-    if (done == nullptr) return nullptr;
+    if (run(obj.get(), call) == nullptr) return nullptr;
     return obj.release();
+  }
+  // The one constructor, or the only candidate of a positional call, here; else the group.
+  static PyObject* run(PyObject* self, const PyWrpArgs& call) {
+    if constexpr (Rows::count == 1) {
+      return Rows::entries[0](self, call, nullptr);
+    } else {
+      const int row = call.kwnames == nullptr && call.nargs <= Rows::max_given ? Rows::sole[call.nargs] : -1;
+      if (row < 0) return fn_run_group(Rows::table, self, call);
+      PyObject* error = nullptr;
+      PyObject* done = Rows::entries[row](self, call, &error);
+      if (done != nullptr || PyErr_Occurred()) return done;
+      return fn_group_sole_failed(Rows::table, static_cast<size_t>(row), error, self, call);
+    }
   }
 };
 

@@ -104,16 +104,17 @@ int fn_conv_py_to_clr_interface(PyObject* obj, void* target) {
 }
 
 // Results: a class or value type is always its declared type; an interface gets the registered
-// wrapper of its run-time type when that lists the interface among its implicit interfaces. The
-// type's own result converter names its tp_new (New), which is then called directly.
-template <PyTypeObject* Type, newfunc New = nullptr>
+// wrapper of its run-time type when that lists the interface among its implicit interfaces.
+template <PyTypeObject* Type>
 PyObject* fn_conv_clr_to_py_declared(void* handle) {
-  if constexpr (New == nullptr) {
-    return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
-  } else {
-    if (handle == nullptr) return fn_py_return_none();
-    return fn_py_clr_type_new_as<New>(handle, Type);
-  }
+  return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
+}
+
+// The type's own result converter: the same, with its tp_new (New) called directly.
+template <PyTypeObject* Type, newfunc New>
+PyObject* fn_conv_clr_to_py_own(void* handle) {
+  if (handle == nullptr) return fn_py_return_none();
+  return fn_py_clr_type_new_as<New>(handle, Type);
 }
 
 template <PyTypeObject* Type>

@@ -90,20 +90,7 @@ constexpr PyTypeObject fn_wrapper_type(const PyWrpTypeSpec& spec) {
 // A new instance of a wrapper type with a null handle. Instances of the wrapper types themselves
 // are allocated directly; Python subclasses (with a dict, weak references, collected) through
 // the generic allocator.
-inline PyObject* fn_new_wrapper(PyTypeObject* type) {
-  if (type->tp_flags & (Py_TPFLAGS_HEAPTYPE | Py_TPFLAGS_HAVE_GC)) {
-    PyObject* obj = PyType_GenericAlloc(type, 0);
-    if (obj != nullptr) reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
-    return obj;
-  }
-  PyObject* obj = PyObject_New(PyObject, type);
-  if (obj == nullptr) return nullptr;
-  reinterpret_cast<PyClrObject*>(obj)->handle = nullptr;
-  constexpr size_t head = sizeof(PyClrObject);
-  if (static_cast<size_t>(type->tp_basicsize) > head)
-    std::memset(reinterpret_cast<char*>(obj) + head, 0, static_cast<size_t>(type->tp_basicsize) - head);
-  return obj;
-}
+PyObject* fn_new_wrapper(PyTypeObject* type);
 
 // Gated constructor of a wrapper type: TypeError with the binding message when the type's
 // aggregate host state is not valid, else a new instance with a null handle.

@@ -381,9 +381,8 @@ def test_generated_sources_of_full_entries(full_model, tmp_path):
     assert rows == ["get_values", "get_as_node", "get_value", "get_value_or_default", "is_value_null",
                     "set_value_null", "unset_value", "is_value_set", "copy_values", "get_values_dump", "set_values"]
     attribute = (gis / "FeatureAttribute.cpp").read_text()
-    assert ("PyWrpInit<\n    &wrpPy_tyds_3304A177_FeatureAttribute,\n"
-            "    &fn_gated_tp_new<&wrpPy_uafn_3304A177_FeatureAttribute_get_aggregate_host_state>, PyWrpCounts<2, 3>, "
-            "&ct_000::entry,\n    &ct_001::entry>") in attribute
+    assert "PyWrpInit<\n    &wrpPy_tyds_3304A177_FeatureAttribute, PyWrpCounts<2, 3>, &ct_000::entry, &ct_001::entry>" \
+        in attribute
     assert ".tp_vectorcall = wrpPy_tpsb_3304A177_FeatureAttribute_tp_init_ctors::tp_vectorcall," in attribute
     module = re.sub(r"\s+", " ", (gis / "gis_module.cpp").read_text()).replace("{ ", "{")  # rows may wrap
     assert "PyTypeObject* const kReadyFirst[2] = {&wrpPye_tyds_IterableWrapper, &wrpPye_tyds_IDisposableWrapper};" \
