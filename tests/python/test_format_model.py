@@ -35,4 +35,5 @@ def test_check_names_a_departing_file_and_writes_nothing(tmp_path):
     assert r.stderr.count("not in the model layout") == 1
     assert gis.read_text() == scrambled
     r = subprocess.run([sys.executable, FORMAT, "--model", str(model)], capture_output=True, text=True)
-    assert r.returncode == 0 and gis.read_text() == open(os.path.join(MODEL, "gis.json")).read()
+    with open(os.path.join(MODEL, "gis.json")) as original:
+        assert r.returncode == 0 and gis.read_text() == original.read()
