@@ -328,14 +328,6 @@ int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyO
 
 PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args) {
   PyTypeObject* target = reinterpret_cast<PyTypeObject*>(callable);
-  if (target == type) {
-    // Type itself: no arguments for its tp_new, and an instance that needs no type test.
-    PyRef obj = PyRef::steal(type->tp_new(type, nullptr, nullptr));
-    if (!obj) return nullptr;
-    PyObject* done = table.count == 1 ? table.rows[0].entry(obj.get(), args, nullptr) : fn_run_group(table, obj.get(), args);
-    if (done == nullptr) return nullptr;
-    return obj.release();
-  }
   static PyObject* const empty = PyTuple_New(0);
   if (empty == nullptr) return nullptr;
   PyRef obj = PyRef::steal(target->tp_new(target, empty, nullptr));

@@ -971,8 +971,8 @@ struct PyWrpCtor {
 int fn_run_init(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, const PyWrpArgs& args);
 int fn_run_init_with_tuple(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* self, PyObject* args,
                            PyObject* kwargs);
-// Type(...) without the generic type call: tp_new, then the constructors (on an instance of Type
-// itself without the type test; PyWrpInit makes those calls itself).
+// A call of another type than Type that reached Type's tp_vectorcall: its tp_new, then Type's
+// constructors with the type test (PyWrpInit makes the calls of Type itself).
 PyObject* fn_construct(PyTypeObject* type, const PyWrpGroupTable& table, PyObject* callable, const PyWrpArgs& args);
 
 template <PyTypeObject* Type, class Counts, PyWrpGroupEntry... E>
