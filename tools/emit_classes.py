@@ -166,8 +166,7 @@ def emit_type_source(m, ns, t):
         slots="kPyWrpStructSlots" if t.kind == "value_type" else "kPyWrpObjectSlots", tp_name=U.cstr(t.tp_name),
         basicsize=basicsize, base=base, chain=chain, tp_new=tp_new,
         get_type="kPyWrpStructGetTypeMethod" if t.kind == "value_type" else "kPyWrpGetTypeMethod",
-        arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), tp_new=tp_new, **names),
-        **names)
+        arg_template=ARG_TEMPLATES[t.kind], result_definition=U.fill(SOURCE, result_block(t), **names), **names)
 
 
 # ---- traits of member types ---------------------------------------------------------------------
@@ -685,7 +684,7 @@ class ClassSource:
                                         state_function=t.state_function))
         if t.has_result_converter:
             self.refs.add("core/families/generic_elements.h")
-            converters.append(U.fill(SOURCE, result_block(t), tp_new=tp_new, **names_of(t)))
+            converters.append(U.fill(SOURCE, result_block(t), **names_of(t)))
         extra = ""
         self.statics += self.mixed_rows
         if self.statics:

@@ -45,8 +45,9 @@ int fn_accept_assignable(PyObject* obj, const VariantArg& record, VariantArg* ar
 }
 
 // Class: None (null handle), an instance of the type or a subtype, or a reference-type wrapper
-// that .NET reports assignable. Only .NET is asked, so a refusal may be recorded (fn_refuse_class). Target: a handle. A .NET error of the question is chained as the
-// cause of the "can't build" TypeError (here and in the converters below).
+// that .NET reports assignable. Target: a handle. A .NET error of the question is chained as the
+// cause of the "can't build" TypeError (here and in the converters below). Only .NET is asked, so
+// a refusal may be recorded (fn_refuse_class).
 template <PyTypeObject* Type, class Host, PyWrpHostStateFn State, const char* Name>
 int fn_conv_py_to_clr_class(PyObject* obj, void* target) {
   void** out = static_cast<void**>(target);
@@ -108,13 +109,6 @@ int fn_conv_py_to_clr_interface(PyObject* obj, void* target) {
 template <PyTypeObject* Type>
 PyObject* fn_conv_clr_to_py_declared(void* handle) {
   return fn_conv_clr_clsobj_to_py_clsobj(handle, Type);
-}
-
-// The type's own result converter: the same, with its tp_new (New) called directly.
-template <PyTypeObject* Type, newfunc New>
-PyObject* fn_conv_clr_to_py_own(void* handle) {
-  if (handle == nullptr) return fn_py_return_none();
-  return fn_py_clr_type_new_as<New>(handle, Type);
 }
 
 template <PyTypeObject* Type>

@@ -62,17 +62,6 @@ PyObject* wrapClrStruct_get_type(PyObject* self, PyObject* unused);
 // state) with null arguments, then the handle is stored. On failure, and when an error is already
 // pending, the handle is released.
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type);
-// The same with the type's tp_new known here (New, called directly).
-template <newfunc New>
-PyObject* fn_py_clr_type_new_as(void* handle, PyTypeObject* type) {
-  PyObject* obj = PyErr_Occurred() ? nullptr : New(type, nullptr, nullptr);
-  if (obj == nullptr) {
-    PyTrPinHandle_Release(handle);
-    return nullptr;
-  }
-  reinterpret_cast<PyClrObject*>(obj)->handle = handle;
-  return obj;
-}
 
 // Result conversions (new reference or null with an error; a null handle gives None). Kind 2 of a
 // collection record (list, stream and collection-interface results alike) is a Python object that

@@ -132,6 +132,17 @@ def binding_chain(interop, member, code=NOT_FOUND, referenced=False):
     return [["TypeError", REFERENCED, True], own] if referenced else [own]
 
 
+def check_with_disposes(clr, obj, error=KeyError):
+    """`with obj` binds obj itself; leaving it by an exception, which passes on, disposes of the
+    .NET object while the wrapper keeps its handle."""
+    handle = clr.tt.handle(obj)
+    with pytest.raises(error):
+        with obj as bound:
+            assert bound is obj
+            raise error
+    assert clr.standin.is_disposed(handle) and clr.tt.handle(obj) == handle
+
+
 def unbound_class_host(run_scenario, tmp_path, interop, member, steps):
     """What scenarios.class_unbound_host(steps) found in a fresh process whose stand-in lacks
     `member` of the host `interop`; it must end with no live handles and no ledger faults."""

@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, printed
+from conftest import binding_chain, unbound_class_host
 from test_class_calls import BOOM
 
 # hash of an interop type name -> the short name the tests give it
@@ -369,7 +369,7 @@ def test_the_interface_converter_follows_the_additional_interfaces_set(clr):
 # ---- constructors of a group type whose host cannot bind (fresh process) ------------------------
 
 def test_constructors_and_results_of_a_group_type_whose_host_cannot_bind(run_scenario, tmp_path):
-    r = run_scenario("class_unbound_host", [
+    results = unbound_class_host(run_scenario, tmp_path, EXTENT_HOST, "get_IsValid", [
         ["none", "construct", "Extent", []],
         ["one", "construct", "Extent", [None]],
         ["five", "construct", "Extent", [1, 2, 3, 4, None]],
@@ -379,9 +379,7 @@ def test_constructors_and_results_of_a_group_type_whose_host_cannot_bind(run_sce
         ["script", "script", FEATURES_HOST, "call_000_GetExtent", "Zorvik.Gis.Extent"],
         ["result", "call", "fs", "get_extent", []],
         ["live_now", "live"],
-    ], env={"ZORVIK_STANDIN_MISSING": EXTENT_HOST + ":get_IsValid", "ZORVIK_STANDIN_LOG": str(tmp_path / "log")})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
+    ])
     own = binding_chain(EXTENT_HOST, "get_IsValid")
     assert results["none"] == results["one"] == results["five"] == results["refused"] == own
     assert results["ctors"] == []

@@ -4,7 +4,7 @@ the list style's item icons as a read-only list, and the five style enumerations
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, printed
+from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 ST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_Styles."
 COLOR_STYLE = ST + "WrpCs_KmlAbstr_FB305F06"
@@ -117,17 +117,14 @@ def test_feature_style(clr, styles):
 
 def test_an_unbound_colour_style_host_stops_its_four_subclasses(run_scenario, tmp_path):
     styles = "formats.kml.styles."
-    r = run_scenario("class_unbound_host", [
+    results = unbound_class_host(run_scenario, tmp_path, COLOR_STYLE, "ctor_000_KmlAbstractColorStyle", [
         ["abstract", "construct", styles + "KmlAbstractColorStyle", []],
         ["icon", "construct", styles + "KmlIconStyle", []],
         ["line", "create", styles + "KmlLineStyle"],
         ["cast", "static", styles + "KmlPolygonStyle", "_cast_to", [None]],
         ["balloon", "construct", styles + "KmlBalloonStyle", []],
         ["feature", "construct", styles + "KmlFeatureStyle", []],
-    ], env={"ZORVIK_STANDIN_MISSING": COLOR_STYLE + ":ctor_000_KmlAbstractColorStyle",
-            "ZORVIK_STANDIN_LOG": str(tmp_path / "wrapper.log")})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
+    ])
     own = binding_chain(COLOR_STYLE, "ctor_000_KmlAbstractColorStyle")
     referenced = binding_chain(COLOR_STYLE, "ctor_000_KmlAbstractColorStyle", referenced=True)
     assert results == {"abstract": own, "icon": referenced, "line": referenced, "cast": referenced,

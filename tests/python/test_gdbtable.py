@@ -11,7 +11,7 @@ import uuid
 
 import pytest
 
-from conftest import check_enumeration_type, exact, new_collection
+from conftest import check_enumeration_type, check_with_disposes, exact, new_collection
 
 MODULE = "zorvik.gis.common.formats.gdbtable"
 NS = "Zorvik.Gis.Common.Formats.GdbTable."
@@ -363,12 +363,7 @@ def test_table_file_members(clr, g):
 @pytest.mark.parametrize("name", ["GdbTableFile", "GdbTableIndexFile"])
 def test_files_are_context_managers(clr, g, name):
     f = wrap(clr, g, name)
-    handle = clr.tt.handle(f)
-    with pytest.raises(LookupError):
-        with f as bound:
-            assert bound is f
-            raise LookupError
-    assert clr.standin.is_disposed(handle) and clr.tt.handle(f) == handle
+    check_with_disposes(clr, f, LookupError)
 
 
 def test_index_file_integers(clr, g):

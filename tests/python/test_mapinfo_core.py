@@ -12,7 +12,8 @@ import sys
 
 import pytest
 
-from conftest import assert_search_follows, check_enumeration_type, exact, int32_message, new_collection
+from conftest import (assert_search_follows, check_enumeration_type, check_with_disposes, exact, int32_message,
+                      new_collection, unbound_class_host)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
 NS = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -254,12 +255,7 @@ def test_rows_file_is_a_read_only_sequence(clr, mi):
 
 def test_rows_file_is_a_context_manager(clr, mi):
     f = rows_file(clr, mi, ["a"])
-    handle = clr.tt.handle(f)
-    with pytest.raises(KeyError):
-        with f as bound:
-            assert bound is f
-            raise KeyError
-    assert clr.standin.is_disposed(handle) and clr.tt.handle(f) == handle
+    check_with_disposes(clr, f)
     assert tags(f) == ["a"]
 
 
@@ -312,9 +308,8 @@ def test_a_wrapped_get_type_takes_the_builtin_place_among_other_methods(tmp_path
 
 def test_a_broken_read_only_list_host_makes_the_file_interface_unusable(run_scenario, tmp_path):
     from conftest import binding_chain
-    from test_spatialreferencing import unbound
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_3904285E"
-    r = unbound(run_scenario, tmp_path, roll, "SqLength", [
+    r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["rows", "static", "common.formats.mapinfo.IDataRowsFile", "_cast_to", [None]],
         ["objects", "static", "common.formats.mapinfo.IGraphcialObjectsFile", "_cast_to", [None]],
         ["row", "static", "common.formats.mapinfo.IDataRow", "_cast_to", [None]],

@@ -8,8 +8,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact
-from test_spatialreferencing import unbound
+from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."
@@ -271,7 +270,7 @@ def test_polygons_and_rings_convert_their_items(clr, go):
 
 def test_a_broken_base_host_makes_every_kind_unusable(run_scenario, tmp_path):
     path = "common.formats.mapinfo.graphicalobjects."
-    r = unbound(run_scenario, tmp_path, host("GraphicalObject"), "get_GraphicalObjectType", [
+    r = unbound_class_host(run_scenario, tmp_path, host("GraphicalObject"), "get_GraphicalObjectType", [
         ["arc", "construct", path + "Arc", []],
         ["polygon", "construct", path + "Polygon", []],
         ["cast", "static", path + "Point", "_cast_to", [None]],

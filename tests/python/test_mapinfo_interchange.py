@@ -8,8 +8,7 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, exact, new_collection
-from test_spatialreferencing import unbound
+from conftest import check_enumeration_type, check_with_disposes, exact, new_collection, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.interchangeformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -240,12 +239,7 @@ def test_tokenizer_scalar_members(clr, ic):
 
 def test_tokenizer_is_a_context_manager(clr, ic):
     t = ic.MifTokenizer("a.mif")
-    handle = clr.tt.handle(t)
-    with pytest.raises(KeyError):
-        with t as bound:
-            assert bound is t
-            raise KeyError
-    assert clr.standin.is_disposed(handle) and clr.tt.handle(t) == handle
+    check_with_disposes(clr, t)
 
 
 def test_net_failure_in_a_delegate(clr, ic):
@@ -383,7 +377,7 @@ def test_mif_reader_properties(clr, ic):
 def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
     from conftest import binding_chain
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_A7B36481"
-    r = unbound(run_scenario, tmp_path, roll, "SqLength", [
+    r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["mif", "static", "common.formats.mapinfo.interchangeformat.MifReader", "_cast_to", [None]],
         ["mid", "static", "common.formats.mapinfo.interchangeformat.MidReader", "_cast_to", [None]],
     ])
@@ -394,7 +388,7 @@ def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
 def test_token_that_cannot_bind_refuses_its_static_members(run_scenario, tmp_path):
     from conftest import binding_chain
     ic = "common.formats.mapinfo.interchangeformat."
-    r = unbound(run_scenario, tmp_path, host("MifToken"), "getsa_Comma", [
+    r = unbound_class_host(run_scenario, tmp_path, host("MifToken"), "getsa_Comma", [
         ["number", "static", ic + "MifToken", "number", ["1"]],
         ["cast", "static", ic + "MifToken", "_cast_to", [None]],
         ["tokenizer", "construct", ic + "MifTokenizer", ["a.mif"]],

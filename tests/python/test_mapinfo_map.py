@@ -8,7 +8,7 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, exact
+from conftest import check_enumeration_type, check_with_disposes, exact
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat.map"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -327,11 +327,6 @@ def test_reader_overloads_sequence_and_disposal(clr, mp):
     assert r.common_graphical_objects_type is None
     clr.script(host("MapReader"), "get_CommonGraphicalObjectsType", 9)
     assert r.common_graphical_objects_type is go.GraphicalObjectType.ELLIPSE
-    handle = clr.tt.handle(r)
-    with pytest.raises(KeyError):
-        with r as bound:
-            assert bound is r
-            raise KeyError
-    assert clr.standin.is_disposed(handle) and clr.tt.handle(r) == handle
-    del readers, r, bound
+    check_with_disposes(clr, r)
+    del readers, r
     gc.collect()

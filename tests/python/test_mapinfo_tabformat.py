@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import exact, new_collection
+from conftest import check_with_disposes, exact, new_collection
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -126,12 +126,7 @@ def test_rows_are_a_read_only_sequence_typed_by_the_registry(clr, tf):
         r[3]
     with pytest.raises(TypeError):
         5 in r
-    handle = clr.tt.handle(r)
-    with pytest.raises(KeyError):
-        with r as bound:
-            assert bound is r
-            raise KeyError
-    assert clr.standin.is_disposed(handle) and clr.tt.handle(r) == handle
+    check_with_disposes(clr, r)
 
 
 def test_read_has_keywords_per_overload(clr, tf):

@@ -8,7 +8,8 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, int32_message, new_collection, printed
+from conftest import (binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message, new_collection,
+                      unbound_class_host)
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 MAP = RN + "WrpCs_Map_F350FA7A"
@@ -284,12 +285,7 @@ def test_map_and_layers_are_context_managers(clr, rendering):
     m = rendering.Map()
     layer = rendering.VectorMapLayer(vector_layer(clr))
     for obj in (m, layer):
-        handle = clr.tt.handle(obj)
-        with pytest.raises(KeyError):
-            with obj as bound:
-                assert bound is obj
-                raise KeyError
-        assert clr.standin.is_disposed(handle) and clr.tt.handle(obj) == handle
+        check_with_disposes(clr, obj)
     del m, layer
 
 
@@ -439,15 +435,12 @@ def test_render_failure_and_plain_renderer_results(clr, rendering):
 
 
 def test_unbound_renderer_hosts(run_scenario, tmp_path):
-    r = run_scenario("class_unbound_host", [
+    results = unbound_class_host(run_scenario, tmp_path, RENDERER, "call_001_Render", [
         ["renderer", "wrap", "rendering.Renderer"],
         ["svg", "wrap", "rendering.formats.svg.SvgRenderer"],
         ["cast", "static", "rendering.formats.png.PngRenderer", "_cast_to", [None]],
         ["map", "construct", "rendering.Map", []],
-    ], env={"ZORVIK_STANDIN_MISSING": RENDERER + ":call_001_Render",
-            "ZORVIK_STANDIN_LOG": str(tmp_path / "wrapper.log")})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
+    ])
     assert results == {"renderer": binding_chain(RENDERER, "call_001_Render"),
                        "svg": binding_chain(RENDERER, "call_001_Render", referenced=True),
                        "cast": binding_chain(RENDERER, "call_001_Render", referenced=True), "map": None}
@@ -455,12 +448,10 @@ def test_unbound_renderer_hosts(run_scenario, tmp_path):
 
 def test_a_broken_map_layer_list_host_makes_map_unusable(run_scenario, tmp_path):
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_10D4F22B"
-    r = run_scenario("class_unbound_host", [
+    results = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["map", "construct", "rendering.Map", []],
         ["layer", "static", "rendering.MapLayer", "_cast_to", [None]],
-    ], env={"ZORVIK_STANDIN_MISSING": roll + ":SqLength", "ZORVIK_STANDIN_LOG": str(tmp_path / "wrapper.log")})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
+    ])
     assert results["map"] == binding_chain(roll, "SqLength", referenced=True)
     assert results["layer"][0] != "TypeError"
 

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, exact, new_collection, printed
+from conftest import binding_chain, exact, new_collection, unbound_class_host
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 SY = RN + "WrpNs_Symbolizers."
@@ -425,16 +425,13 @@ def test_colorizers(clr, rendering):
 
 
 def test_unbound_symbolizer_and_labeling_bases(run_scenario, tmp_path):
-    r = run_scenario("class_unbound_host", [
+    results = unbound_class_host(run_scenario, tmp_path, VECTOR_SYMBOLIZER, "getsa_Null", [
         ["base", "static", "rendering.symbolizers.VectorSymbolizer", "_cast_to", [None]],
         ["line", "construct", "rendering.symbolizers.SimpleLine", []],
         ["layered", "construct", "rendering.symbolizers.LayeredSymbolizer", []],
         ["rule", "static", "rendering.symbolizers.Rule", "create_else_rule", [None]],
         ["labeling", "construct", "rendering.labelings.SimpleLabeling", []],
-    ], env={"ZORVIK_STANDIN_MISSING": VECTOR_SYMBOLIZER + ":getsa_Null",
-            "ZORVIK_STANDIN_LOG": str(tmp_path / "wrapper.log")})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
+    ])
     referenced = binding_chain(VECTOR_SYMBOLIZER, "getsa_Null", referenced=True)
     assert results["base"] == binding_chain(VECTOR_SYMBOLIZER, "getsa_Null")
     assert results["line"] == results["layered"] == referenced

@@ -8,7 +8,7 @@ that cannot bind and failed init steps (fresh processes)."""
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, printed
+from conftest import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, unbound_class_host
 from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 MODULE = "zorvik.gis.spatialreferencing"
@@ -1308,23 +1308,12 @@ SRS_BINDS = [
     "btp_CastAs", "btp_IsAssignable"]
 
 
-def unbound(run_scenario, tmp_path, interop, member, steps):
-    """What scenarios.class_unbound_host found for `steps` with the delegate `member` of `interop`
-    unknown to the stand-in; it must end with no live handles and no ledger faults."""
-    log = tmp_path / "wrapper.log"
-    r = run_scenario("class_unbound_host", steps,
-                     env={"ZORVIK_STANDIN_MISSING": "%s:%s" % (interop, member), "ZORVIK_STANDIN_LOG": str(log)})
-    results = printed(r, "RESULTS")
-    assert results.pop("faults") == [] and results.pop("live") == 0
-    return results
-
-
 def sr(name):
     return "spatialreferencing." + name
 
 
 def test_a_kind_that_cannot_bind_keeps_the_static_test_of_the_base(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host(VERTICAL), "get_PrimeMeridian", [
+    r = unbound_class_host(run_scenario, tmp_path, host(VERTICAL), "get_PrimeMeridian", [
         ["static", "static", sr(VERTICAL), "is_equivalent", [None, None]],
         ["wrap", "wrap", sr(VERTICAL), NS + VERTICAL],
         ["cast", "static", sr(VERTICAL), "_cast_to", [None]],
@@ -1343,7 +1332,7 @@ def test_a_kind_that_cannot_bind_keeps_the_static_test_of_the_base(run_scenario,
 
 
 def test_results_of_a_kind_that_cannot_bind_are_released(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host(GEOGRAPHIC), "get_AxisesOrder", [
+    r = unbound_class_host(run_scenario, tmp_path, host(GEOGRAPHIC), "get_AxisesOrder", [
         ["script", "script", host(SRS), "getsa_Wgs84", NS + GEOGRAPHIC],
         ["field", "static", sr(SRS), "wgs84", []],
         ["field_live", "live"],
@@ -1365,7 +1354,7 @@ def test_results_of_a_kind_that_cannot_bind_are_released(run_scenario, tmp_path)
 
 
 def test_by_reference_out_value_that_cannot_be_wrapped(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host(TRANSFORMATION), "get_Target", [
+    r = unbound_class_host(run_scenario, tmp_path, host(TRANSFORMATION), "get_Target", [
         ["srs", "wrap", sr(SRS), NS + SRS],
         ["script", "script", host(SRS), "call_000_TryCreateTransformationTo.out", NS + TRANSFORMATION],
         ["try", "call", "srs", "try_create_transformation_to", [None, []]],
@@ -1385,7 +1374,7 @@ def test_by_reference_out_value_that_cannot_be_wrapped(run_scenario, tmp_path):
 
 
 def test_a_base_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host(SRS), "btp_IsAssignable", [
+    r = unbound_class_host(run_scenario, tmp_path, host(SRS), "btp_IsAssignable", [
         ["static", "static", sr(VERTICAL), "is_equivalent", [None, None]],
         ["epsg", "static", sr(SRS), "create_from_epsg", [4326]],
         ["field", "static", sr(SRS), "wgs84", []],
@@ -1406,7 +1395,7 @@ def test_a_base_that_cannot_bind(run_scenario, tmp_path):
 
 
 def test_identifiable_object_that_cannot_bind(run_scenario, tmp_path):
-    r = unbound(run_scenario, tmp_path, host(IDO), "get_Identifier", [
+    r = unbound_class_host(run_scenario, tmp_path, host(IDO), "get_Identifier", [
         ["unit", "construct", sr("Unit"), ["m", 1, None]],
         ["ellipsoid", "construct", sr("Ellipsoid"), ["e", 6378137, 298.257, None]],
         ["meter", "static", sr("Unit"), "meter", []],
@@ -1424,7 +1413,7 @@ def test_identifiable_object_that_cannot_bind(run_scenario, tmp_path):
 
 def test_an_enumeration_host_that_cannot_bind(run_scenario, tmp_path):
     axis_direction = PREFIX + "AxisDire_1F91A695"
-    r = unbound(run_scenario, tmp_path, axis_direction, "btp_GetType", [
+    r = unbound_class_host(run_scenario, tmp_path, axis_direction, "btp_GetType", [
         ["type_of", "static", sr("AxisDirection"), "_type_of", []],
         ["get_type", "static", sr("AxisDirection.EAST"), "get_type", []],
         ["add", "static", sr("AxisDirection.NORTH"), "__add__", [1]],
