@@ -512,7 +512,7 @@ class ClassSource:
                 rows.append(self.method(mt))
             else:
                 self.carried(owner)
-                rows.append(self.method_row(mt.python_name, mt.symbol, mt.flags, mt.flags & model_mod.FLAGS_ARGS != 0))
+                rows.append(self.method_row(mt.python_name, mt.symbol, mt.flags, mt.flags & model_mod.FLAGS_FASTCALL != 0))
         # A wrapped method named get_type takes the built-in's place.
         if get_type is not None:
             rows.append(self.method(get_type))
@@ -742,7 +742,7 @@ def header_rows(m, t):
             rows.append(U.fill(HEADER, "static_half", name="wrpPy_htfn_%s_000_%s" % (t.cid, mt.python_name)))
     for mt in t.methods:
         if mt.shared_member:
-            block = "shared_method" if mt.flags & model_mod.FLAGS_ARGS else "shared_method_noargs"
+            block = "shared_method" if mt.flags & model_mod.FLAGS_FASTCALL else "shared_method_noargs"
             rows.append(U.fill(HEADER, block, name=mt.symbol))
     for p in t.properties:
         if p.shared_member:

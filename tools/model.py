@@ -85,14 +85,21 @@ CAPSULE_HANDLES = ("Font", "TextureBrush", "Graphics", "Brush", "Pen", "Graphics
 # Underlying types of the enumerations: C type and value range.
 UNDERLYING = collections.OrderedDict([("int32", ("int32_t", -2 ** 31, 2 ** 31 - 1)),
                                       ("uint32", ("uint32_t", 0, 2 ** 32 - 1)), ("uint8", ("uint8_t", 0, 255))])
+DEFAULT_UNDERLYING = "int32"
 
-# Method flags: METH_VARARGS | METH_KEYWORDS, METH_NOARGS, each also with METH_STATIC.
-FLAGS_ARGS, FLAGS_NOARGS, FLAGS_STATIC = 3, 4, 32
+# Method flags: 3 a function of the vectorcall convention (METH_FASTCALL | METH_KEYWORDS in the
+# tables, emit_classes.METHOD_FLAGS), 4 METH_NOARGS, each also with METH_STATIC (32).
+FLAGS_FASTCALL, FLAGS_NOARGS, FLAGS_STATIC = 3, 4, 32
 
 # A delegate a class host binds: its member name, C return type and C parameter types (the
 # handle of the instance first for instance members). The one signature derivation: the C++
 # callers assert the types their traits give against it, the stand-in registers it.
 Delegate = collections.namedtuple("Delegate", "name ret args")
+
+
+def default_converters(kind):
+    """The converters of an entry without "converters": both, none for a static class."""
+    return [] if kind == "static_class" else list(CONVERTERS)
 
 
 def _keys(entry, allowed, where):
@@ -292,6 +299,8 @@ class Overload:
         where = "%s: overload %03d" % (where, index)
         _keys(entry, self.CTOR_KEYS if ctor else self.KEYS, where)
         self.index = index
+        # The parameter list is always stated, [] for none.
+        _require(entry, "params", where)
         self.params = [Param(p, where) for p in _list(entry, "params", where)]
         self.result = MemberType(entry["result"], where + ": result") if entry.get("result") is not None else None
         self.static = _flag(entry, "static", where)
@@ -355,9 +364,9 @@ class Method:
     @property
     def flags(self):
         if self.is_group:
-            base = FLAGS_ARGS
+            base = FLAGS_FASTCALL
         else:
-            base = FLAGS_ARGS if self.overloads[0].params else FLAGS_NOARGS
+            base = FLAGS_FASTCALL if self.overloads[0].params else FLAGS_NOARGS
         return base | (FLAGS_STATIC if self.is_static else 0)
 
     @property
@@ -538,8 +547,7 @@ class WrappedType:
         # A stored chain replaces the derived one (state_chain below) where the order departs from
         # the rule or a link is added; None: the rule's chain.
         self.stored_chain = _list(entry, "state_chain", where) if "state_chain" in entry else None
-        default_converters = [] if self.kind == "static_class" else list(CONVERTERS)
-        self.converters = entry.get("converters", default_converters)
+        self.converters = entry.get("converters", default_converters(self.kind))
         if not isinstance(self.converters, list) or set(self.converters) - set(CONVERTERS):
             raise ModelError("%s: converters %r are not among %s" % (where, self.converters, ", ".join(CONVERTERS)))
         self.disposable = _flag(entry, "disposable", where)
@@ -567,7 +575,7 @@ class WrappedType:
                 raise ModelError("%s: enum member %r is not [name, value]" % (where, row))
             self.enum_members.append((naming.upper_snake_case(row[0]), row[1]))
         self.flags = _flag(entry, "flags", where)
-        self.underlying = entry.get("underlying", "int32")
+        self.underlying = entry.get("underlying", DEFAULT_UNDERLYING)
         if self.underlying not in UNDERLYING:
             raise ModelError("%s: underlying type %r is none of %s" % (where, self.underlying, ", ".join(UNDERLYING)))
 
@@ -797,12 +805,16 @@ class WrappedType:
             out += self.indexer.delegates(m)
         return out
 
+    def rule_delegates(self):
+        """The delegates in the order the rule gives, before a stored binding_order."""
+        return self._member_delegates() + builtin_delegates(self.kind, self.underlying_c)
+
     def delegates(self):
         """Every delegate of the class host in binding order: constructors, methods (mixed ones
         first, then in method-table order, each method's own overloads together), property getters
         and setters, static fields, the indexer, the built-ins of the kind. ModelError for a type
         the derivation does not cover."""
-        out = self._member_delegates() + builtin_delegates(self.kind, self.underlying_c)
+        out = self.rule_delegates()
         if "binding_order" not in self.entry:
             return out
         by_name = {d.name: d for d in out}
@@ -907,6 +919,7 @@ ENUM_BUILTINS = ("_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_
 class Namespace:
     def __init__(self, path):
         data = load_json(path)
+        self.entry = data
         self.file = os.path.basename(path)
         unknown = set(data) - {"namespace", "module_hash", "ready_first", "property_deletion", "types"}
         if unknown:
@@ -924,7 +937,6 @@ class Namespace:
         if not all(isinstance(x, str) for x in self.ready_first):
             raise ModelError("%s: ready_first is not a list of type names" % self.file)
         # The exception that deleting a settable property of the namespace's types raises.
-        self.stored_deletion = "property_deletion" in data
         self.property_deletion = data.get("property_deletion", DELETION_ERRORS[0])
         if self.property_deletion not in DELETION_ERRORS:
             raise ModelError("%s: property_deletion %r is none of %s"

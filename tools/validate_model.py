@@ -4,6 +4,7 @@ against the naming rules. Run by the build before generating; exits 1 with one l
 
 import argparse
 import collections
+import json
 import os
 import sys
 
@@ -58,8 +59,6 @@ def check_namespaces(c, m):
             c.check(ns.file == ns.key + ".json", "%s: the file of namespace %s is %s.json" % (ns.file, ns.name, ns.key))
         except ValueError:
             pass
-        c.check(not ns.stored_deletion or ns.property_deletion != model_mod.DELETION_ERRORS[0],
-                "%s: property_deletion is the default %s (drop it)" % (ns.file, model_mod.DELETION_ERRORS[0]))
         names = [t.name for t in ns.types]
         c.check(len(names) == len(set(names)), "%s: type names repeat" % ns.file)
         c.check(names == sorted(names), "%s: types not in ordinal order of their names" % ns.file)
@@ -468,6 +467,84 @@ def check_surface_elements(c, m):
         c.check(dict(got) == want, "element categories of the %s types: %s, expected %s" % (kind_name, dict(got), want))
 
 
+# ---- stored defaults --------------------------------------------------------------------------
+
+# What an omitted key means, per entry (the loader in model.py takes these values): an entry that
+# stores one only repeats it. The converters' default depends on the kind
+# (model.default_converters); a python_name, a binding_order, a state_chain and an iterable are
+# refused where they repeat what their rules give. "params" is always stated.
+STORED_DEFAULTS = {
+    "namespace": {"ready_first": [[]], "property_deletion": [model_mod.DELETION_ERRORS[0]]},
+    "type": {"minimal": [False], "base": [None], "marks": [{}, None], "disposable": [False],
+             "read_only_list": [None], "read_only_collection": [None], "constructors": [[]], "methods": [[]],
+             "properties": [[]], "static_fields": [[]], "indexer": [None], "enum_members": [[]], "flags": [False],
+             "underlying": [model_mod.DEFAULT_UNDERLYING]},
+    "marks": {"both": [[]], "additional": [[]], "implicit": [[]]},
+    "method": {"overloads": [[]], "inherited": [[]], "static_from": [None]},
+    "overload": {"result": [None], "static": [False], "shared": [False]},
+    "property": {"set": [False]},
+    "static field": {"constant": [False]},
+    "indexer": {"reads": [False], "assigns": [None], "slots_of": [None]},
+}
+
+
+def _same(value, default):
+    """Equal in JSON terms: false is no 0, [] no {}."""
+    return value == default and (type(value) is type(default) or isinstance(value, dict) and isinstance(default, dict))
+
+
+def check_defaults(c, where, entry, level):
+    if not isinstance(entry, dict):
+        return
+    for key, defaults in STORED_DEFAULTS[level].items():
+        if key in entry and any(_same(entry[key], d) for d in defaults):
+            c.errors.append("%s: %s is the default %s (drop it)" % (where, key, json.dumps(entry[key])))
+
+
+def check_python_name(c, where, entry, rule):
+    """A stored python_name departs from the rule's (an empty one gives the rule's too)."""
+    if "python_name" in entry and entry["python_name"] in (rule(entry.get("name", "")), None, ""):
+        c.errors.append("%s: python_name %s is the rule's (drop it)" % (where, json.dumps(entry["python_name"])))
+
+
+def check_stored_defaults(c, m):
+    """No entry stores a value that omitting its key gives."""
+    for ns in m.namespaces:
+        check_defaults(c, ns.file, ns.entry, "namespace")
+        for t in ns.types:
+            where = "%s: %s" % (ns.file, t.name)
+            e = t.entry
+            check_defaults(c, where, e, "type")
+            check_defaults(c, where + ": marks", e.get("marks"), "marks")
+            check_defaults(c, where + ": indexer", e.get("indexer"), "indexer")
+            converters = e.get("converters")
+            if isinstance(converters, list) and len(set(converters)) == len(converters) and \
+                    set(converters) == set(model_mod.default_converters(t.kind)):
+                c.errors.append("%s: converters is the default %s of kind %s (drop it)"
+                                % (where, json.dumps(converters), t.kind))
+            if "binding_order" in e and not t.minimal:
+                try:
+                    rule = [d.name for d in t.rule_delegates()]
+                except model_mod.ModelError:
+                    rule = None  # reported with the type
+                if e["binding_order"] == rule:
+                    c.errors.append("%s: binding_order is the order the rule gives (drop it)" % where)
+            for mt in e.get("methods", []):
+                mw = "%s: method %s" % (where, mt.get("name"))
+                check_defaults(c, mw, mt, "method")
+                check_python_name(c, mw, mt, naming.snake_case)
+                for i, o in enumerate(mt.get("overloads", [])):
+                    check_defaults(c, "%s: overload %03d" % (mw, i), o, "overload")
+            for p in e.get("properties", []):
+                pw = "%s: property %s" % (where, p.get("name"))
+                check_defaults(c, pw, p, "property")
+                check_python_name(c, pw, p, naming.snake_case)
+            for f in e.get("static_fields", []):
+                fw = "%s: static field %s" % (where, f.get("name"))
+                check_defaults(c, fw, f, "static field")
+                check_python_name(c, fw, f, naming.upper_snake_case if f.get("constant") else naming.snake_case)
+
+
 # ---- full entries of the wrapped types --------------------------------------------------------
 
 def ancestors(m, t):
@@ -808,6 +885,7 @@ def validate(m, counts):
     check_surface_elements(c, m)
     check_wrapped_types(c, m)
     check_binding_examples(c, m)
+    check_stored_defaults(c, m)
     return c.errors
 
 

@@ -342,6 +342,8 @@ def test_validator_rejects_full_entry_faults(tmp_path, change, expected):
      "marks hold both or additional and implicit"),
     (edit("AutoIds", lambda e: e.update(underlying="int16")), "underlying type 'int16' is none of"),
     (edit("Feature", lambda e: e["properties"][0].update(settable=True)), "unknown keys settable"),
+    (edit("FeatureAttribute", lambda e: e["constructors"][0].pop("params")),
+     "type FeatureAttribute: constructor: overload 000: missing 'params'"),
 ])
 def test_loader_refuses_malformed_full_entries(tmp_path, change, expected):
     path = tmp_path / "model"
@@ -352,6 +354,96 @@ def test_loader_refuses_malformed_full_entries(tmp_path, change, expected):
     r = run(VALIDATE, "--model", str(path))
     assert r.returncode == 1
     assert expected in r.stderr, r.stderr
+
+
+def at(name, change):
+    """A change of the entry `name` of the namespace file."""
+    return lambda data: change(next(t for t in data["types"] if t["name"] == name))
+
+
+def sample(indexer):
+    return lambda data: data["types"].append({"name": "Sample", "kind": "class", "wrapper_hash": "0123ABCD",
+                                              "interop_hash": "0123ABCE", "indexer": indexer})
+
+
+FEATURE_STYLE_ORDER = ["getsa_Null", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
+                       "btp_IsAssignable"]
+
+
+# Every key whose omission means a fixed value, stored with that value.
+@pytest.mark.parametrize("file, change, expected", [
+    ("gis.json", lambda d: d.update(property_deletion="ValueError"),
+     'gis.json: property_deletion is the default "ValueError" (drop it)'),
+    ("epsg.json", lambda d: d.update(ready_first=[]), "epsg.json: ready_first is the default [] (drop it)"),
+    ("gis.json", at("Feature", lambda e: e.update(converters=["arg", "result"])),
+     'gis.json: Feature: converters is the default ["arg", "result"] of kind class (drop it)'),
+    ("gis.json", at("IFeatureStyle", lambda e: e.update(converters=["result", "arg"])),
+     'gis.json: IFeatureStyle: converters is the default ["result", "arg"] of kind interface (drop it)'),
+    ("gis.json", at("AutoIds", lambda e: e.update(converters=["arg", "result"])),
+     'AutoIds: converters is the default ["arg", "result"] of kind enum (drop it)'),
+    ("gis.json", at("GeoConvert", lambda e: e.update(converters=[])),
+     "gis.json: GeoConvert: converters is the default [] of kind static_class (drop it)"),
+    ("gis.json", at("AutoIds", lambda e: e.update(flags=False)), "gis.json: AutoIds: flags is the default false"),
+    ("gis.json", at("AutoIds", lambda e: e.update(underlying="int32")),
+     'gis.json: AutoIds: underlying is the default "int32" (drop it)'),
+    ("gis.json", at("IFeatureStyle", lambda e: e.update(minimal=False)), "IFeatureStyle: minimal is the default false"),
+    ("gis.json", at("Feature", lambda e: e.update(base=None)), "gis.json: Feature: base is the default null"),
+    ("gis.json", at("IFeatureStyle", lambda e: e.update(marks={})), "IFeatureStyle: marks is the default {}"),
+    ("gis.json", at("FeatureStyle", lambda e: e.update(marks={"additional": ["Zorvik.Gis.IFeatureStyle"],
+                                                              "implicit": []})),
+     "gis.json: FeatureStyle: marks: implicit is the default [] (drop it)"),
+    ("gis.json", at("Feature", lambda e: e.update(disposable=False, constructors=[], static_fields=[], indexer=None,
+                                                  read_only_list=None, read_only_collection=None)),
+     ["Feature: disposable is the default false", "Feature: constructors is the default []",
+      "Feature: static_fields is the default []", "Feature: indexer is the default null",
+      "Feature: read_only_list is the default null", "Feature: read_only_collection is the default null"]),
+    ("gis.json", at("IFeatureStyle", lambda e: e.update(methods=[], properties=[])),
+     ["IFeatureStyle: methods is the default []", "IFeatureStyle: properties is the default []"]),
+    ("gis.json", at("AttributeDataType", lambda e: e.update(enum_members=[])),
+     "AttributeDataType: enum_members is the default []"),
+    ("gis.json", at("Feature", lambda e: e["methods"][1].update(inherited=[], static_from=None, python_name="get_value")),
+     ["Feature: method GetValue: inherited is the default []", "Feature: method GetValue: static_from is the default null",
+      'gis.json: Feature: method GetValue: python_name "get_value" is the rule\'s (drop it)']),
+    ("gis.json", at("DynamicFeature", lambda e: e["methods"][0].update(overloads=[])),
+     "DynamicFeature: method GetValues: overloads is the default []"),
+    ("gis.json", at("Feature", lambda e: e["methods"][1]["overloads"][0].update(static=False, shared=False)),
+     ["gis.json: Feature: method GetValue: overload 000: static is the default false (drop it)",
+      "Feature: method GetValue: overload 000: shared is the default false"]),
+    ("gis.json", at("Feature", lambda e: e["methods"][4]["overloads"][0].update(result=None)),
+     "Feature: method SetValue: overload 000: result is the default null"),
+    ("gis.json", at("FeatureAttribute", lambda e: e["properties"][6].update(set=False,
+                                                                            python_name="has_custom_default_value")),
+     ["FeatureAttribute: property HasCustomDefaultValue: set is the default false",
+      'FeatureAttribute: property HasCustomDefaultValue: python_name "has_custom_default_value" is the rule\'s']),
+    ("gis.json", at("FeatureStyle", lambda e: e["static_fields"][0].update(constant=False, python_name="null")),
+     ["FeatureStyle: static field Null: constant is the default false",
+      'FeatureStyle: static field Null: python_name "null" is the rule\'s']),
+    ("gis.json", sample({"element": "double", "reads": True, "assigns": None, "slots_of": None}),
+     ["gis.json: Sample: indexer: assigns is the default null", "Sample: indexer: slots_of is the default null"]),
+    ("gis.json", sample({"element": "Zorvik.Gis.Feature", "reads": False, "assigns": "infinite"}),
+     "Sample: indexer: reads is the default false"),
+    ("gis.json", at("FeatureStyle", lambda e: e.update(binding_order=FEATURE_STYLE_ORDER)),
+     "gis.json: FeatureStyle: binding_order is the order the rule gives (drop it)"),
+])
+def test_validator_refuses_stored_defaults(full_model, file, change, expected):
+    path = full_model / file
+    data = json.loads(path.read_text())
+    change(data)
+    path.write_text(json.dumps(data))
+    r = run(VALIDATE, "--model", str(full_model))
+    assert r.returncode == 1
+    for text in [expected] if isinstance(expected, str) else expected:
+        assert text in r.stderr, r.stderr
+
+
+def test_a_binding_order_that_departs_from_the_rule_stays(full_model):
+    path = full_model / "gis.json"
+    data = json.loads(path.read_text())
+    at("FeatureStyle", lambda e: e.update(binding_order=FEATURE_STYLE_ORDER[1:] + FEATURE_STYLE_ORDER[:1]))(data)
+    path.write_text(json.dumps(data))
+    r = run(VALIDATE, "--model", str(full_model))
+    assert r.returncode == 0, r.stderr
+    assert load(full_model).wrapped["Zorvik.Gis.FeatureStyle"].binding_order()[0] == "btp_TypeOf"
 
 
 def test_generated_sources_of_full_entries(full_model, tmp_path):

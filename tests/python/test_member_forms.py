@@ -269,7 +269,7 @@ def test_validator_asks_the_element_converters_its_generic_code_calls(tmp_path, 
     if entry.get("minimal"):
         pytest.skip("%s is not modelled in full" % name)
     run = [sys.executable, os.path.join(ROOT, "tools", "validate_model.py"), "--model", str(model)]
-    entry["converters"] = ["arg", "result"]
+    entry.pop("converters", None)  # both
     (model / file).write_text(json.dumps(data))
     assert subprocess.run(run, capture_output=True, text=True).returncode == 0
     entry["converters"] = converters
