@@ -24,7 +24,7 @@ SOURCE_INCLUDES = ["core/families/delegate_host.h", "core/families/generic_eleme
 CLASS_INCLUDES = ["core/families/casts.h", "core/families/class_family.h", "core/families/delegate_host.h",
                   "core/families/generic_host.h", "core/families/type_object.h"]
 ENUM_INCLUDES = ["core/families/delegate_host.h", "core/families/enum_family.h", "core/families/generic_host.h"]
-INTEROP = "core/interop/interop_types.h"
+INTEROP = "core/object/interop_types.h"
 GENERIC = "generated/generic/generic.h"
 CASTS = {"class": "PyWrpClassTypeCasts", "value_type": "PyWrpValueTypeCasts", "interface": "PyWrpInterfaceTypeCasts",
          "static_class": "PyWrpStaticClassCasts"}
@@ -428,7 +428,9 @@ class ClassSource:
             alias = "ov_%s_%03d" % (mt.python_name, o.index)
             noargs = "" if o.params or keywords_always else "_noargs"
             if static:
-                function = "fn_static_method%s<%s, %s>" % (noargs, self.state, alias)
+                if noargs:
+                    refuse(self.t, "static method %s without parameters" % mt.name)
+                function = "fn_static_method<%s, %s>" % (self.state, alias)
             else:
                 function = "fn_method%s<%s>" % (noargs, alias)
             keywords = bool(o.params) or keywords_always
