@@ -1035,7 +1035,10 @@ struct PyWrpSetter {
   static int set(PyObject* self, PyObject* value, void*) {
     if (value == nullptr) return fn_refuse_deletion(Deletion);
     typename P::Record record;
-    if (P::convert(value, P::target(record)) != 1) return -1;
+    if (P::convert(value, P::target(record)) != 1) {
+      fn_converter_failed();
+      return -1;
+    }
     void* handle = fn_clr_self_handle(self);
     if (handle == nullptr) return -1;
     Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();
