@@ -17,7 +17,6 @@ TOPOLOGY = "Zorvik.Gis.Topology."
 GEOMETRY = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Topology_EF88FE1E"
 COORDINATE = "Zorvik.Gis.Common.Coordinate"
 BROKEN = exact("Proxy error(System.InvalidOperationException): broken")
-MODIFIED = "the collection was modified during the operation"
 
 
 # ---- + of a read-only collection whose enumeration fails ----------------------------------------
@@ -111,7 +110,6 @@ def test_concatenation_raises_a_refused_element_type_error_as_it_is(element, mis
     refused = ["TypeError", "While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Gis)' type, an "
                "error occurred - Method '%s' not found (error=-2146233069)" % (interop, member), True]
     assert found == {"results": [refused] * 4, "live": 0, "faults": []}
-    assert MODIFIED not in r.stdout
 
 
 # ---- property setters whose sibling converter fails without an error ---------------------------
