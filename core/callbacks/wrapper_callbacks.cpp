@@ -165,8 +165,8 @@ namespace {
 
 // One-shot iterators that get_enumerator handed out, by address, each with a weak reference whose
 // callback drops the entry when the object goes (so no address is ever taken for another object);
-// `ended` once .NET read the end. An object without weak references is not tracked. Guarded by
-// the GIL.
+// `ended` once .NET's enumeration of it ended, at the end or by an error. An object without weak
+// references is not tracked. Guarded by the GIL.
 struct OneShot {
   PyObject* weak;
   bool ended;
@@ -214,9 +214,14 @@ void fn_note_iterator_end(PyObject* iterator) {
 
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg) {
   PyRef next = PyRef::steal(PyIter_Next(iterator));
-  if (!next && !PyErr_Occurred()) fn_note_iterator_end(iterator);
-  if (!next) return PyErr_Occurred() ? 2 : 1;
-  if (!fn_conv_py_variant_to_clr_variant(next.get(), arg)) return 2;
+  if (!next) {
+    fn_note_iterator_end(iterator);
+    return PyErr_Occurred() ? 2 : 1;
+  }
+  if (!fn_conv_py_variant_to_clr_variant(next.get(), arg)) {
+    fn_note_iterator_end(iterator);
+    return 2;
+  }
   *item = next.release();
   return 0;
 }
@@ -244,7 +249,8 @@ int32_t fn_clbk_ucol_clear(PyObject* obj) {
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* obj) {
   PyObject* it = PyObject_GetIter(obj);
   if (it && it == obj && PyIter_Check(it)) {
-    // A one-shot iterator: a second enumeration after the end would read as empty.
+    // A one-shot iterator: a second enumeration after the end, or after a failed one, would read
+    // as empty or as the rest.
     auto found = one_shots().find(it);
     if (found != one_shots().end() && found->second.ended) {
       Py_DECREF(it);

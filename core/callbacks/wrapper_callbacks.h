@@ -42,9 +42,10 @@ void fn_release_py_buffer(Py_buffer* view);
 
 // Iterator
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** item, VariantArg* arg);
-// Called by the iterator callbacks when `iterator` reached its end: a one-shot iterator (an object
-// that is its own iterator) that get_enumerator handed out is then known as read to its end, and
-// get_enumerator refuses it from then on instead of letting it read as empty.
+// Called by the iterator callbacks when the enumeration of `iterator` ended: at its end, or by an
+// error (the iterator's own, or an item refused). A one-shot iterator (an object that is its own
+// iterator) that get_enumerator handed out is then known as used up, and get_enumerator refuses it
+// from then on instead of letting it read as empty or as the rest after the failure.
 void fn_note_iterator_end(PyObject* iterator);
 
 // Untyped collections

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/families/class_params.h"
 #include "core/families/class_results.h"
 #include "core/families/type_object.h"
 #include "core/object/object_model.h"
@@ -44,7 +45,10 @@ struct PyWrpSetter {
   static int set(PyObject* self, PyObject* value, void*) {
     if (value == nullptr) return fn_refuse_deletion(Deletion);
     typename P::Record record;
-    if (P::convert(value, P::target(record)) != 1) return -1;
+    if (P::convert(value, P::target(record)) != 1) {
+      fn_converter_failed();
+      return -1;
+    }
     void* handle = fn_clr_self_handle(self);
     if (handle == nullptr) return -1;
     Sig* fn = Host::get_instance()->template delegate<Slot, Sig>();

@@ -86,8 +86,6 @@ struct PyWrpSignature {
 // (exact str, matched by identity first) go straight to the converters, in parameter order; any
 // other shape goes through PyArg_ParseTupleAndKeywords, whose errors it keeps.
 bool fn_parse_args(const PyWrpSignature& sig, const PyWrpArgs& args, void* const* targets, PyObject** error_out);
-// False, with SystemError unless the failed converter set an error.
-bool fn_converter_failed();
 // Moves the pending parse error's value into *error_out (an interrupt or MemoryError stays pending).
 void fn_capture_parse_error(PyObject** error_out);
 

@@ -47,6 +47,9 @@ int fn_probe_class(PyObject* obj) {
 
 // ---- parameters ----
 
+// False, with SystemError unless the failed converter set an error.
+bool fn_converter_failed();
+
 template <class T>
 struct PyWrpBox {
   T value{};

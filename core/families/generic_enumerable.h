@@ -212,12 +212,14 @@ int32_t gn_pyiter_next(PyObject* iterator, PyObject** item, void* element) {
     return 2;
   }
   PyRef next = PyRef::steal(PyIter_Next(iterator));
-  if (PyErr_Occurred()) return 2;
   if (!next) {
     fn_note_iterator_end(iterator);
-    return 1;
+    return PyErr_Occurred() ? 2 : 1;
   }
-  if (Convert(next.get(), element) == 0) return 2;
+  if (Convert(next.get(), element) == 0) {
+    fn_note_iterator_end(iterator);
+    return 2;
+  }
   *item = next.release();
   return 0;
 }

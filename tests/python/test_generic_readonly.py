@@ -473,17 +473,11 @@ def test_enumeration_errors(cols, cat):
     empty = cols.make("_IReadOnlyColWrapper_%s", cat, [])
     message = exact("Proxy error(System.InvalidOperationException): broken")
     cols.S.set_throw(ENUMERATOR % cat.hash, "MoveNext", "System.InvalidOperationException", "broken")
-    # copy and * pass the error on unchanged
-    for operation in (lambda: c.copy(), lambda: c * 2):
-        with pytest.raises(RuntimeError, match=message):
+    # copy, * and + pass the error on unchanged
+    for operation in (lambda: c.copy(), lambda: c * 2, lambda: c + [1], lambda: c + "ab", lambda: c + iter([1])):
+        with pytest.raises(RuntimeError, match=message) as e:
             operation()
-    # + reports the short enumeration and keeps the error as its cause
-    for operand in ([1], "ab", iter([1])):
-        with pytest.raises(ValueError, match=MODIFIED) as e:
-            c + operand
-        cause = e.value.__cause__
-        assert isinstance(cause, RuntimeError) and re.match(message, str(cause))
-        assert e.value.__context__ is cause
+        assert e.value.__cause__ is None
     # with nothing to count the enumeration's own error stays
     with pytest.raises(RuntimeError, match=message):
         empty + [1]
