@@ -303,11 +303,22 @@ class UnreadableItems(Sized):
         raise LookupError("operand item %d" % j)
 
 
+_frozen = False
+
+
 class _Clr:
     def __init__(self):
+        global _frozen
         import _zorvik_standin
         import zorvik.gis
         import zorvik.gis._testtypes
+        if not _frozen:
+            # Once, right after the import: what lives now (the module tree, the collected tests)
+            # leaves the collector's reach, so the collection after each test walks only what the
+            # tests made since. Garbage of earlier tests is collected first, not frozen.
+            gc.collect()
+            gc.freeze()
+            _frozen = True
         self.standin = _zorvik_standin
         self.gis = zorvik.gis
         self.tt = zorvik.gis._testtypes
