@@ -4,6 +4,7 @@ ZORVIK_BUILD_DIR names the build tree (default <repo>/build). Tests that import 
 this process get it through the `clr` fixture; start-up failures and whatever else needs a fresh
 process run a scenario of scenarios.py there, through `run_scenario` / `import_chain`."""
 
+import atexit
 import enum
 import gc
 import json
@@ -34,6 +35,18 @@ for _path in (STANDIN_PYTHON, TESTING_DIR):
         sys.path.insert(0, _path)
 os.environ[RUNTIME_VAR] = RUNTIME_ROOT
 os.environ[ASSEMBLY_VAR] = ASSEMBLY_ROOT
+
+
+def pytest_configure(config):
+    if hasattr(config, "workerinput"):
+        # An xdist worker's sys.stdin is a file that execnet opens on fd 0 (by then /dev/null) and
+        # never closes: close it at exit, or the debug interpreter reports it unclosed.
+        atexit.register(_close_worker_stdin)
+
+
+def _close_worker_stdin():
+    if sys.stdin is not None and sys.stdin is not sys.__stdin__:
+        sys.stdin.close()
 
 
 class Unraisable(list):
