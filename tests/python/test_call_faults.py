@@ -4,7 +4,7 @@ while an overload group converts its arguments."""
 
 import pytest
 
-from conftest import printed
+from support import printed
 
 
 def clear(clr):

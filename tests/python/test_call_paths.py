@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, unbound_class_host
+from support import binding_chain, unbound_class_host
 from test_class_calls import BOOM
 
 # hash of an interop type name -> the short name the tests give it

@@ -5,7 +5,7 @@ import io
 
 import pytest
 
-from conftest import Unraisable
+from support import Unraisable
 
 
 @pytest.fixture

@@ -5,7 +5,7 @@ static-class set over a host the stand-in cannot bind."""
 
 import pytest
 
-from conftest import binding_chain
+from support import binding_chain
 
 ENUMERABLE = "System.Collections.Generic.IEnumerable`1[Zorvik.Gis.Common.Coordinate]"
 LIST = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"

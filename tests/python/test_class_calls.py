@@ -10,7 +10,7 @@ import itertools
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, exact, printed
+from support import NOT_FOUND, binding_chain, blocks_left, exact, printed
 
 HASHES = {
     "AbstractPath": "EED2800E", "DynamicFeature": "022C5186", "Extent": "FD1D736E", "Feature": "77F1A941",

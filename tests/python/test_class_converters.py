@@ -7,7 +7,7 @@ import gc
 
 import pytest
 
-from conftest import exact
+from support import exact
 from test_class_calls import BOOM, BOOM_MESSAGE, HOST, calls, clear, logged, wrap
 
 

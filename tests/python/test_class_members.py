@@ -7,7 +7,7 @@ import gc
 
 import pytest
 
-from conftest import binding_chain, blocks_left, exact, new_collection, printed
+from support import binding_chain, blocks_left, exact, new_collection, printed
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 

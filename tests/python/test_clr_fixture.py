@@ -8,7 +8,7 @@ import subprocess
 import sys
 from xml.etree import ElementTree
 
-from conftest import STANDIN_PYTHON, TESTING_DIR, child_env
+from support import STANDIN_PYTHON, TESTING_DIR, child_env
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

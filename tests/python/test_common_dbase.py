@@ -7,7 +7,7 @@ import datetime
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 NS = "Zorvik.Gis.Common.Formats.DBase."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_DBase.WrpCs_"

@@ -4,7 +4,7 @@ the stream host are referenced types (TypeError chained under "one or more refer
 initialized"); instance members still reach .NET, and results that cannot be wrapped are released."""
 
 
-from conftest import REFERENCED, binding_chain, unbound_class_host
+from support import REFERENCED, binding_chain, unbound_class_host
 
 WKT = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"
 VALUE = WKT + "WktValue_C3A04634"

@@ -13,7 +13,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 MODULE = "zorvik.gis.common.io"
 IO = "Zorvik.Gis.Common.IO."

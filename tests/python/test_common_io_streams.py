@@ -12,7 +12,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 IO = "Zorvik.Gis.Common.IO."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"

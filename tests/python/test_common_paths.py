@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"

@@ -8,7 +8,7 @@ import io
 
 import pytest
 
-from conftest import REFERENCED, binding_chain, exact, unbound_class_host
+from support import REFERENCED, binding_chain, exact, unbound_class_host
 
 NS = "Zorvik.Gis.Common.Formats."
 DRWS = NS + "DelayedReadWriteStream"

@@ -6,7 +6,7 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"

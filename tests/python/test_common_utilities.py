@@ -5,7 +5,7 @@ static field, and the objects .NET builds that pass through unchanged."""
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"

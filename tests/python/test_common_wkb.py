@@ -6,7 +6,7 @@ import enum
 
 import pytest
 
-from conftest import check_enumeration_type
+from support import check_enumeration_type
 
 MODULE = "zorvik.gis.common.formats.wkb"
 NS = "Zorvik.Gis.Common.Formats.Wkb."

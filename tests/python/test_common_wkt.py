@@ -6,7 +6,7 @@ kinds; the token value type, the tokenizer, the writer and its options."""
 
 import pytest
 
-from conftest import exact, int32_message
+from support import exact, int32_message
 
 MODULE = "zorvik.gis.common.formats.wkt"
 NS = "Zorvik.Gis.Common.Formats.Wkt."

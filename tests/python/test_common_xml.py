@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 MODULE = "zorvik.gis.common.formats.xml"
 NS = "Zorvik.Gis.Common.Formats.Xml."

@@ -9,7 +9,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 from test_refleaks import assert_no_leak
 
 # (converter kind, element hash, the word of its refusal): strings, numbers, classes, a nested list.

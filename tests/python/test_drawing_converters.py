@@ -8,7 +8,7 @@ import struct
 
 import pytest
 
-from conftest import blocks_left, exact
+from support import blocks_left, exact
 
 PAINTING = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting."
 STATE = PAINTING + "WrpCs_PaintEng_840A922D"

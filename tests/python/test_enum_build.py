@@ -15,7 +15,7 @@ import types
 
 import pytest
 
-from conftest import child_env
+from support import child_env
 
 KINDS = {"int32": "Sample", "uint32": "Flags", "uint8": "Byte"}
 OWN_KEYS = ["_zorvik_clr_castable_obj", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum",

@@ -9,7 +9,7 @@ import weakref
 
 import pytest
 
-from conftest import binding_chain
+from support import binding_chain
 
 BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as", "_is_assignable",
             "get_type"]

@@ -8,7 +8,7 @@ import traceback
 
 import pytest
 
-from conftest import Unraisable
+from support import Unraisable
 
 
 @pytest.fixture

@@ -13,7 +13,7 @@ import types
 
 import pytest
 
-from conftest import binding_chain, child_env, exact, new_collection
+from support import binding_chain, child_env, exact, new_collection
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NS = "WrpNs_Zorvik.WrpNs_Gis."

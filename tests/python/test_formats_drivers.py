@@ -8,7 +8,7 @@ import importlib
 
 import pytest
 
-from conftest import exact
+from support import exact
 from test_formats_datasets import chain_of, fresh
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."

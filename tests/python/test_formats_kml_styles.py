@@ -4,7 +4,7 @@ the list style's item icons as a read-only list, and the five style enumerations
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 ST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_Styles."
 COLOR_STYLE = ST + "WrpCs_KmlAbstr_FB305F06"

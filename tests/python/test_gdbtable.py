@@ -11,7 +11,7 @@ import uuid
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact, new_collection
+from support import check_enumeration_type, check_with_disposes, exact, new_collection
 
 MODULE = "zorvik.gis.common.formats.gdbtable"
 NS = "Zorvik.Gis.Common.Formats.GdbTable."

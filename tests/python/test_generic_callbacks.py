@@ -14,7 +14,7 @@ import uuid
 
 import pytest
 
-from conftest import new_collection
+from support import new_collection
 
 COORDINATE = "Zorvik.Gis.Common.Coordinate"
 GRAPHICAL = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects.GraphicalObject"

@@ -6,7 +6,7 @@ import re
 
 import pytest
 
-from conftest import binding_chain, new_collection
+from support import binding_chain, new_collection
 
 GENERIC = "Zorvik.WrpGen.Generic."
 COORDINATE = "Zorvik.Gis.Common.Coordinate"

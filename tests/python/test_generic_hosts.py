@@ -4,7 +4,7 @@ stand-in lacks the delegates named in ZORVIK_STANDIN_MISSING."""
 
 import pytest
 
-from conftest import printed
+from support import printed
 
 def message(interop, member, code=-2146233069):
     return ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Gis)' type, an error occurred - "

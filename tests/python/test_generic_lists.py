@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, exact, new_collection
+from support import NOT_FOUND, binding_chain, exact, new_collection
 
 PREFIX = "Zorvik.WrpGen.Generic."
 COORDINATE = "Zorvik.Gis.Common.Coordinate"

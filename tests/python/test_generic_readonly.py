@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from conftest import (Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left, double_bits, exact,
+from support import (Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left, double_bits, exact,
                       int32_message, new_collection)
 
 GENERIC = "Zorvik.WrpGen.Generic."

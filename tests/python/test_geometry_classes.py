@@ -11,7 +11,7 @@ import gc
 
 import pytest
 
-from conftest import binding_chain, exact, int32_message, new_collection, printed
+from support import binding_chain, exact, int32_message, new_collection, printed
 
 GEO = "Zorvik.Gis.Geometries."
 INTEROP = {

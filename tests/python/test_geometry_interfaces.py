@@ -10,7 +10,7 @@ import operator
 
 import pytest
 
-from conftest import NOT_FOUND, assert_search_follows, binding_chain, exact, new_collection, printed
+from support import NOT_FOUND, assert_search_follows, binding_chain, exact, new_collection, printed
 
 NS = "Zorvik.Gis.Geometries."
 GEO = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Geometries."

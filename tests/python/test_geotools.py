@@ -4,7 +4,7 @@ way analyzer and the vector layer extension, against scripted stand-in answers."
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_GeoTools."
 OPS = NS + "WrpCs_Geometry_5FAEAECC"

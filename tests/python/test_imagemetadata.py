@@ -3,7 +3,7 @@ the read-only metadata values, against scripted stand-in answers."""
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata."
 READER = NS + "WrpCs_ImageMet_982635A1"

@@ -5,7 +5,7 @@ joins of VectorLayer typed by their options, and the deletion error each namespa
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 I = "Zorvik.Gis.Indexing."
 J = "Zorvik.Gis.Relationship.Joins."

@@ -5,7 +5,7 @@ import io
 
 import pytest
 
-from conftest import printed
+from support import printed
 
 INTEROP = "zorvik.gis._wrpgen._interop."
 ENUMERATOR = "Zorvik.WrpGen.Interop.SiApiEnumerator"

@@ -10,7 +10,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact
 from test_refleaks import assert_no_leak
 
 PATH = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Abstract_EED2800E"

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import Sized, exact
+from support import Sized, exact
 
 LAB = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Labeling."
 LINE = LAB + "WrpNs_Line."

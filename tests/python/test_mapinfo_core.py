@@ -12,7 +12,7 @@ import sys
 
 import pytest
 
-from conftest import (assert_search_follows, check_enumeration_type, check_with_disposes, exact, int32_message,
+from support import (assert_search_follows, check_enumeration_type, check_with_disposes, exact, int32_message,
                       new_collection, unbound_class_host)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
@@ -307,7 +307,7 @@ def test_a_wrapped_get_type_takes_the_builtin_place_among_other_methods(tmp_path
 
 
 def test_a_broken_read_only_list_host_makes_the_file_interface_unusable(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_3904285E"
     r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["rows", "static", "common.formats.mapinfo.IDataRowsFile", "_cast_to", [None]],

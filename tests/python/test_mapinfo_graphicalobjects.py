@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import binding_chain, check_enumeration_type, exact, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."

@@ -8,7 +8,7 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact, new_collection, unbound_class_host
+from support import check_enumeration_type, check_with_disposes, exact, new_collection, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.interchangeformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -375,7 +375,7 @@ def test_mif_reader_properties(clr, ic):
 
 
 def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_A7B36481"
     r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["mif", "static", "common.formats.mapinfo.interchangeformat.MifReader", "_cast_to", [None]],
@@ -386,7 +386,7 @@ def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
 
 
 def test_token_that_cannot_bind_refuses_its_static_members(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     ic = "common.formats.mapinfo.interchangeformat."
     r = unbound_class_host(run_scenario, tmp_path, host("MifToken"), "getsa_Comma", [
         ["number", "static", ic + "MifToken", "number", ["1"]],

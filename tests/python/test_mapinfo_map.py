@@ -8,7 +8,7 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact
+from support import check_enumeration_type, check_with_disposes, exact
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat.map"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."

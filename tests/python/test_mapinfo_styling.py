@@ -7,7 +7,7 @@ import gc
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 MODULE = "zorvik.gis.common.formats.mapinfo.styling"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.Styling."

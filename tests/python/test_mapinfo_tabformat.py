@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import check_with_disposes, exact, new_collection
+from support import check_with_disposes, exact, new_collection
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."

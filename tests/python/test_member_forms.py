@@ -14,7 +14,7 @@ import uuid
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageMet_982635A1"
 DATA = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageDat_F86BD8BA"

@@ -5,7 +5,7 @@ scripts, log their arguments, and hand back new handles that the binding release
 
 import pytest
 
-from conftest import exact, new_collection
+from support import exact, new_collection
 
 FEATURE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941"
 ATTRIBUTE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_FeatureA_33BE87A2"

@@ -5,7 +5,7 @@ process whose stand-in lacks one delegate: a host binds once per process."""
 
 import pytest
 
-from conftest import binding_chain, printed
+from support import binding_chain, printed
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 DRIVERS = NS + "WrpCs_Drivers_6EF51735"

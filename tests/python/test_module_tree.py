@@ -8,7 +8,7 @@ import os
 
 import pytest
 
-from conftest import printed
+from support import printed
 
 MODEL_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model")
 

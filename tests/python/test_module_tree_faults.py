@@ -5,7 +5,7 @@ builds the whole tree."""
 
 import pytest
 
-from conftest import printed
+from support import printed
 from test_module_tree import check_tree
 
 OUTER = ["ImportError", "One or more errors occurred while loading the module 'zorvik.gis' (-1006)", True]

@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import Unraisable
+from support import Unraisable
 
 OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"

@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 PAINTING = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting."
 PEN = PAINTING + "WrpCs_PainterP_F1C8E9B7"

@@ -11,7 +11,7 @@ import pickle
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, exact, printed
+from support import NOT_FOUND, binding_chain, exact, printed
 from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 NO_CONSTRUCTOR = "type has no available constructor"

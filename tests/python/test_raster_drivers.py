@@ -8,7 +8,7 @@ import importlib
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 F = NS + "WrpNs_Formats."

@@ -8,7 +8,7 @@ import operator
 
 import pytest
 
-from conftest import Index, NO_INDEX, bad_key, check_enumeration_type, double_bits, exact, int32_message
+from support import Index, NO_INDEX, bad_key, check_enumeration_type, double_bits, exact, int32_message
 
 R = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Raster."
 LAYER = R + "WrpCs_RasterLa_AE3CC76A"

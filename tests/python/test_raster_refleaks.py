@@ -6,7 +6,7 @@ refusals, constructors that .NET fails after answering."""
 
 import pytest
 
-from conftest import double_bits
+from support import double_bits
 from test_refleaks import assert_no_leak, env, failing  # noqa: F401 (env is a fixture)
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."

@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import (binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message, new_collection,
+from support import (binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message, new_collection,
                       unbound_class_host)
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
@@ -457,7 +457,7 @@ def test_a_broken_map_layer_list_host_makes_map_unusable(run_scenario, tmp_path)
 
 
 def test_failing_groups_and_refused_values_leak_nothing(clr, rendering):
-    from conftest import blocks_left
+    from support import blocks_left
     import zorvik.quenby as q
     layer, line = vector_layer(clr), rendering.symbolizers.SimpleLine()
     m = rendering.Map()

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, exact, new_collection, unbound_class_host
+from support import binding_chain, exact, new_collection, unbound_class_host
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 SY = RN + "WrpNs_Symbolizers."

@@ -5,7 +5,7 @@ through ZORVIK_TEST_INIT_FAULT, in fresh processes) with a clean retry."""
 
 import pytest
 
-from conftest import printed
+from support import printed
 from test_module_tree import ROOT_CHILDREN
 
 ENUMS = {

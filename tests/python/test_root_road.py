@@ -11,7 +11,7 @@ import operator
 
 import pytest
 
-from conftest import exact, new_collection
+from support import exact, new_collection
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 FILE_DRIVER = NS + "WrpCs_FileDriv_5BD10E08"

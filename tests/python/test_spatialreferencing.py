@@ -8,7 +8,7 @@ that cannot bind and failed init steps (fresh processes)."""
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, unbound_class_host
+from support import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, unbound_class_host
 from test_module_tree_faults import check_failed_step_then_retry, type_error
 
 MODULE = "zorvik.gis.spatialreferencing"

@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from conftest import printed
+from support import printed
 
 BUILD_DIR = os.environ.get(
     "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))

@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from conftest import variant_runtime
+from support import variant_runtime
 
 EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 OBJECT = "Zorvik.WrpGen.Interop.ObjectHost"

@@ -6,7 +6,7 @@ intersection matrix and the property deletion error."""
 
 import pytest
 
-from conftest import exact, int32_message, new_collection
+from support import exact, int32_message, new_collection
 
 T = "Zorvik.Gis.Topology."
 G = T + "Graph."
