@@ -139,3 +139,18 @@ def clr():
     env.standin.reset()
     assert faults == []
     assert live == 0
+
+
+@pytest.fixture
+def env(clr):
+    """clr for the leak tests: no call log, an empty argument log, and no injected faults left."""
+    clr.standin.set_call_logging(False)
+    clr.tt.clear_arg_log()
+    yield clr
+    clr.standin.set_call_logging(True)
+    clr.standin.clear_injected()
+
+
+@pytest.fixture
+def tt(clr):
+    return clr.tt

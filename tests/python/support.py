@@ -2,13 +2,16 @@
 stand-in platform are, the child processes of scenarios.py, and the helpers and expected texts of
 several test files."""
 
+import collections
 import enum
 import gc
+import glob
 import json
 import os
 import pickle
 import re
 import struct
+import subprocess
 import sys
 import types
 
@@ -23,7 +26,6 @@ STANDIN_PYTHON = os.path.join(STANDIN_DIR, "python")
 RUNTIME_ROOT = os.path.join(STANDIN_DIR, "runtime")
 ASSEMBLY_ROOT = os.path.join(STANDIN_DIR, "assemblies")
 VARIANTS_ROOT = os.path.join(STANDIN_DIR, "variants")
-
 RUNTIME_VAR = "NETCORE_WRAPPER_NETCORE_DIR_zorvik"
 ASSEMBLY_VAR = "NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"
 
@@ -246,3 +248,255 @@ class Sized:
 class UnreadableItems(Sized):
     def __getitem__(self, j):
         raise LookupError("operand item %d" % j)
+
+
+# ---- the reference-leak measure --------------------------------------------------------------
+
+WARMUP = 50
+N = 2000
+BOUND = 400
+REF_BOUND = 20
+TOTAL_REFS = getattr(sys, "gettotalrefcount", None)  # debug interpreter only
+
+
+# Objects that outlive every call: a reference leaked to one of them allocates nothing, so their
+# reference counts are watched too.
+SHARED = (None, True, False, Ellipsis, NotImplemented, 0, 1, "")
+Growth = collections.namedtuple("Growth", "blocks refs total")
+
+
+def growth(op, watch=()):
+    """Growth over N calls: blocks, [reference count of each watched object], and the total
+    reference count (None without the debug interpreter)."""
+    watched = SHARED + tuple(watch)
+    for _ in range(WARMUP):
+        op()
+    gc.collect()
+    counts = [sys.getrefcount(o) for o in watched]
+    before = sys.getallocatedblocks()
+    total = TOTAL_REFS() if TOTAL_REFS else 0
+    for _ in range(N):
+        op()
+    gc.collect()
+    total = TOTAL_REFS() - total if TOTAL_REFS else None
+    return Growth(sys.getallocatedblocks() - before, [sys.getrefcount(o) - c for o, c in zip(watched, counts)],
+                  total)
+
+
+def assert_no_leak(op, watch=()):
+    grown = growth(op, watch)
+    assert grown.blocks < BOUND, "grew by %d blocks over %d calls" % (grown.blocks, N)
+    leaked = [(o, r) for o, r in zip(SHARED + tuple(watch), grown.refs) if r >= BOUND]
+    assert not leaked, "references leaked over %d calls: %r" % (N, leaked)
+    if grown.total is not None:
+        assert abs(grown.total) <= REF_BOUND, "total reference count moved by %d over %d calls" % (grown.total, N)
+
+
+def failing(error, fn, *args, **kwargs):
+    """An operation that must raise `error`."""
+    def op(*more):
+        try:
+            fn(*args, *more, **kwargs)
+        except error:
+            return
+        raise AssertionError("%r did not raise %s" % (fn, error.__name__))
+    return op
+
+
+# ---- the module tree a scenario reports ------------------------------------------------------
+
+MODEL_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model")
+ROOT_CHILDREN = ["common", "epsg", "formats", "geotools", "geometries", "imagemetadata", "indexing", "labeling",
+                 "painting", "projections", "raster", "relationship", "rendering", "spatialreferencing", "topology"]
+FORMATS_CHILDREN = ["bmpw", "csv", "database", "esriascii", "esrijson", "filegdb", "gdal", "geojson", "geojsonseq",
+                    "geopackage", "geotiff", "gml", "gpx", "infile", "inmemory", "jpegw", "kml", "mapinfointerchange",
+                    "mapinfotab", "osmxml", "pngw", "postgis", "shapefile", "sqlserver", "tiffw", "topojson",
+                    "worldfile", "xyztile"]
+PACKAGES = {"", "common", "common.formats", "common.formats.mapinfo", "common.formats.mapinfo.tabformat", "formats",
+            "formats.database", "formats.kml", "geotools", "indexing", "labeling", "raster", "relationship",
+            "rendering", "rendering.formats", "topology"}
+SOME_CHILDREN = [
+    ("common", ["formats", "io"]),
+    ("common.formats", ["dbase", "gdbtable", "mapinfo", "wkb", "wkt", "xml"]),
+    ("common.formats.mapinfo", ["graphicalobjects", "interchangeformat", "styling", "tabformat"]),
+    ("rendering", ["colorizers", "formats", "labelings", "sld", "symbolizers"]),
+    ("rendering.formats", ["bmp", "jpeg", "png", "svg"]),
+    ("topology", ["algorithms", "buffer", "graph"]),
+    ("labeling", ["line"]),
+]
+
+
+def full(short):
+    return "zorvik.gis" + ("." + short if short else "")
+
+
+def model_modules():
+    """Module names of the namespaces the model lists."""
+    names = set()
+    for path in glob.glob(os.path.join(MODEL_DIR, "*.json")):
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        if "namespace" in data:
+            names.add(data["namespace"].lower())
+    return names
+
+
+# The .NET internal modules below the root, beside the namespace tree.
+WRPGEN = ["zorvik.gis._wrpgen", "zorvik.gis._wrpgen._interop", "zorvik.gis._wrpgen._generic"]
+
+
+def check_tree(tree):
+    by_name = {m["name"]: m for m in tree}
+    namespace_modules = [m["name"] for m in tree if "._" not in m["name"]]
+    assert len(namespace_modules) == 83
+    assert set(namespace_modules) == model_modules()
+    assert set(WRPGEN) <= set(by_name)
+    for m in tree:
+        assert m["in_sys"] and m["importlib"], m["name"]
+    # depth first, children before the next sibling
+    assert namespace_modules.index("zorvik.gis.common.io") < namespace_modules.index("zorvik.gis.epsg")
+    assert [c for c in by_name["zorvik.gis"]["children"] if not c.startswith("_")] == ROOT_CHILDREN
+    assert by_name["zorvik.gis.formats"]["children"] == FORMATS_CHILDREN
+    for short, children in SOME_CHILDREN:
+        assert by_name[full(short)]["children"] == children
+    for name in namespace_modules:
+        m = by_name[name]
+        if name[len("zorvik.gis."):] in PACKAGES or name == "zorvik.gis":
+            assert (m["package"], m["path"]) == (name, []), name
+        else:
+            assert (m["package"], m["path"]) == (name.rpartition(".")[0], None), name
+            assert m["children"] == [], name
+
+
+# ---- a fault injected while the module tree is built -----------------------------------------
+
+OUTER = ["ImportError", "One or more errors occurred while loading the module 'zorvik.gis' (-1006)", True]
+
+
+def module_error(code, *names):
+    return ["ImportError", "Module initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
+
+
+def type_error(code, *names):
+    return ["ImportError", "Type initialization internal error (%d) <%s>" % (code, ",".join(names)), True]
+
+
+def check_failed_step_then_retry(run_scenario, fault, error):
+    """The import fails at the injected step with `error` straight below the import's own (on the
+    cause of the failure: no parent wraps it), leaves nothing behind, and the next import builds
+    the whole tree."""
+    r = run_scenario("module_tree_fault", fault)
+    code, name = fault.split(":")[:2]
+    assert printed(r, "CHAIN") == [OUTER, error, ["RuntimeError", "injected fault (%s) <%s>" % (code, name), False]]
+    assert printed(r, "LEFT") == []
+    assert printed(r, "ALIVE") == []
+    assert printed(r, "FAILED_LEDGER") == [0, []]
+    check_tree(printed(r, "TREE"))
+    assert printed(r, "LEDGER") == [0, []]
+
+
+# ---- a fresh process whose stand-in lacks delegates ------------------------------------------
+
+PRELUDE = """if True:
+    import json, _zorvik_standin as S, zorvik.gis as g, zorvik.gis._testtypes as tt
+    out = {}
+    def chain(f):
+        try:
+            f()
+        except Exception as e:
+            items = []
+            while e is not None:
+                items.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
+                e = e.__cause__
+            return items
+"""
+
+
+def fresh(missing, body):
+    """What `body` (code after PRELUDE, filling the dict `out`) found in a fresh process whose
+    stand-in lacks the delegates `missing` ([(interop type, member)]); it must end with no live
+    handles and no ledger faults."""
+    code = PRELUDE + "".join("    " + line + "\n" for line in body.strip().splitlines()) + \
+        '    out["live"] = S.live_handles()\n    out["faults"] = S.faults()\n    print("OUT=" + json.dumps(out))\n'
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                       env=child_env({"ZORVIK_STANDIN_MISSING": ";".join("%s:%s" % m for m in missing)}))
+    assert r.returncode == 0, r.stdout + r.stderr
+    out = json.loads([l for l in r.stdout.splitlines() if l.startswith("OUT=")][-1][4:])
+    assert (out.pop("live"), out.pop("faults")) == (0, [])
+    return out
+
+
+def chain_of(interop, member, referenced=False):
+    return [list(x) for x in binding_chain(interop, member, referenced=referenced)]
+
+
+# ---- the root module -------------------------------------------------------------------------
+
+ENUMS = {
+    "AttributeDataType": [["INTEGER", 0], ["LONG", 1], ["GUID", 2], ["BOOLEAN", 3], ["DOUBLE", 4], ["DATE", 5],
+                          ["TIME", 6], ["DATE_TIME", 7], ["STRING", 8]],
+    "AutoIds": [["NONE", 0], ["NUMBER", 1], ["GUID", 2]],
+    "PointFormats": [["DECIMAL_DEGREES", 0], ["DEGREE_MINUTES_SECONDS", 1], ["DEGREE_DECIMAL_MINUTES", 2],
+                     ["GEO_REF", 3], ["MGRS", 4], ["USNG", 5], ["GARS", 6], ["PLUS_CODE", 7], ["MAIDENHEAD", 8],
+                     ["UTM", 9], ["UPS", 10]],
+    "SpatialReferenceSystemMode": [["THROW_EXCEPTION", 0], ["WRITE_IN_SYSTEM_TABLE", 1], ["SETUP_TO_ZERO", 2]],
+}
+
+
+# ---- the class hosts of the root types -------------------------------------------------------
+
+HASHES = {
+    "AbstractPath": "EED2800E", "DynamicFeature": "022C5186", "Extent": "FD1D736E", "Feature": "77F1A941",
+    "FeatureAttribute": "33BE87A2", "FeatureStyle": "009031DA", "GeoConvert": "B1525751",
+    "GisException": "59103FE8", "IFeatureStyle": "E9552F1D", "JsonNodeLink": "630A1869",
+    "MultiStreamPath": "5B067C50", "NodeLink": "C3CCC160", "NumericFormat": "03D66649",
+    "PrecisionModel": "5A0B5BA3", "XmlNodeLink": "22AF9E07",
+}
+
+
+def interop(name, hash_, namespace="WrpNs_Gis"):
+    return "WrpNs_Zorvik.%s.WrpCs_%s_%s" % (namespace, name[:8], hash_)
+
+
+HOST = {name: interop(name, h) for name, h in HASHES.items()}
+HOST["IPoint"] = interop("IPoint", "D47525FD", "WrpNs_Gis.WrpNs_Geometries")
+HOST["IGeometry"] = interop("IGeometry", "A2577A3F", "WrpNs_Gis.WrpNs_Geometries")
+SHORT = {v: k for k, v in HOST.items()}
+PROXY = "Proxy error(%s): %s"
+BOOM = ("System.InvalidOperationException", "boom")
+BOOM_MESSAGE = exact(PROXY % BOOM)
+
+
+def gis_type(clr, dotted):
+    t = clr.gis
+    for part in dotted.split("."):
+        t = getattr(t, part)
+    return t
+
+
+def wrap(clr, type_name, clr_name=None, **kw):
+    """A wrapper of zorvik.gis.<type_name> (dotted below zorvik.gis) around a new stand-in object
+    of `clr_name`, default the type's own .NET name."""
+    return clr.tt.gn_wrap(gis_type(clr, type_name), clr.new(clr_name or "Zorvik.Gis." + type_name, **kw))
+
+
+def short(entry):
+    for interop_name, name in SHORT.items():
+        if entry.startswith(interop_name + "."):
+            return name + entry[len(interop_name):]
+    return None
+
+
+def calls(clr):
+    """The delegates of the class hosts called since the log was cleared, as "Type.member"."""
+    return [s for s in map(short, clr.standin.call_log()) if s is not None]
+
+
+def logged(clr):
+    """The argument log of the class hosts' member delegates, as "Type.member(args)"."""
+    return [s for s in map(short, clr.standin.arg_log()) if s is not None]
+
+
+def clear(clr):
+    clr.standin.clear_log()
+    clr.standin.clear_arg_log()

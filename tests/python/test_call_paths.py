@@ -11,8 +11,7 @@ import sys
 
 import pytest
 
-from support import binding_chain, unbound_class_host
-from test_class_calls import BOOM
+from support import BOOM, binding_chain, unbound_class_host
 
 # hash of an interop type name -> the short name the tests give it
 HOSTS = {

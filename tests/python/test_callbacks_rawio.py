@@ -8,11 +8,6 @@ import pytest
 from support import Unraisable
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 def stream(data=b"0123456789", pos=0):
     s = io.BytesIO(data)
     s.seek(pos)

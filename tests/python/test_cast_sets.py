@@ -12,11 +12,6 @@ LIST = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
 UNBOUND = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Testing.WrpCs_TestEnum_00000000"
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 def wrapped(clr, assignable, **kw):
     """A wrapper of a stand-in collection that .NET reports assignable to `assignable`; `kw` (a
     hash) chooses the status of its casts."""

@@ -7,7 +7,8 @@ import io
 
 import pytest
 
-from test_refleaks import assert_no_leak, failing
+from support import assert_no_leak, failing
+
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"

@@ -186,11 +186,6 @@ def dump_module_enumerations(preload=None):
 
 
 @pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
-@pytest.fixture
 def built(tt):
     """build(kind, simple) -> the test enumeration built afresh, reachable from _testtypes."""
     def build(kind, simple=True):

@@ -19,11 +19,6 @@ HOST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Testing.WrpCs_TestEnum_00000000"
 
 
 @pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
-@pytest.fixture
 def enums(tt):
     """The three test enumerations, built afresh and reachable as attributes of _testtypes."""
     built = {}

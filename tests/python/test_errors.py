@@ -11,11 +11,6 @@ import pytest
 from support import Unraisable
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 HELPER_CASES = [
     (("chain_format", "plain text"), ValueError, "plain text"),
     (("chain_or_format", "plain text"), ValueError, "plain text"),

@@ -300,7 +300,7 @@ def test_colour_capsule_form(tmp_path):
 
 def test_colour_and_item_icon_paths_keep_no_reference(clr, styles):
     import zorvik.quenby as q
-    from test_refleaks import assert_no_leak, failing
+    from support import assert_no_leak, failing
     balloon, red = styles.KmlBalloonStyle(), q.Color(0xFFFF0000)
     listing, icons = styles.KmlListStyle(), [styles.KmlItemIcon()]
     clr.standin.set_call_logging(False)

@@ -11,9 +11,9 @@ NO_READ, NO_WRITE, NO_SEEK = 1, 2, 4
 
 
 @pytest.fixture
-def tt(clr):
-    clr.tt.clear_arg_log()
-    return clr.tt
+def tt(tt):
+    tt.clear_arg_log()
+    return tt
 
 
 def calls(clr, member):

@@ -32,9 +32,9 @@ CLASS_KINDS = ["_ArrayWrapper", "_ArrListWrapper", "_ColBaseWrapper", "_RoColBas
 
 
 @pytest.fixture
-def tt(clr):
-    clr.tt.clear_arg_log()
-    return clr.tt
+def tt(tt):
+    tt.clear_arg_log()
+    return tt
 
 
 @pytest.fixture

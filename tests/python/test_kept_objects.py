@@ -10,8 +10,7 @@ import weakref
 
 import pytest
 
-from support import exact
-from test_refleaks import assert_no_leak
+from support import assert_no_leak, exact
 
 PATH = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Abstract_EED2800E"
 FEATURE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941"

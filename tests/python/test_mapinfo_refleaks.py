@@ -5,7 +5,8 @@ keeps, object-typed constants."""
 
 import pytest
 
-from test_refleaks import assert_no_leak, env, failing  # noqa: F401 (env is a fixture)
+from support import assert_no_leak, failing
+
 
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 GIS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo."

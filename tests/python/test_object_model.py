@@ -15,11 +15,6 @@ BROKEN_MESSAGE = ("While initializing the host for the 'WrpNs_Zorvik.WrpNs_Gis.T
                   "(error=-2146233069)")
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 def wrap(clr, type_name, py_type, **kw):
     h = clr.new(type_name, **kw)
     return h, clr.tt.wrap(py_type, h)

@@ -11,8 +11,7 @@ import pickle
 
 import pytest
 
-from support import NOT_FOUND, binding_chain, exact, printed
-from test_module_tree_faults import check_failed_step_then_retry, type_error
+from support import NOT_FOUND, binding_chain, check_failed_step_then_retry, exact, printed, type_error
 
 NO_CONSTRUCTOR = "type has no available constructor"
 BOOM = ("System.InvalidOperationException", "boom")

@@ -8,8 +8,8 @@ that cannot bind and failed init steps (fresh processes)."""
 
 import pytest
 
-from support import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, unbound_class_host
-from test_module_tree_faults import check_failed_step_then_retry, type_error
+from support import (NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, check_failed_step_then_retry, exact,
+                     type_error, unbound_class_host)
 
 MODULE = "zorvik.gis.spatialreferencing"
 NS = "Zorvik.Gis.SpatialReferencing."
