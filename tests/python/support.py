@@ -26,6 +26,10 @@ STANDIN_PYTHON = os.path.join(STANDIN_DIR, "python")
 RUNTIME_ROOT = os.path.join(STANDIN_DIR, "runtime")
 ASSEMBLY_ROOT = os.path.join(STANDIN_DIR, "assemblies")
 VARIANTS_ROOT = os.path.join(STANDIN_DIR, "variants")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+MODEL = os.path.join(ROOT, "model")
+VALIDATE = os.path.join(ROOT, "tools", "validate_model.py")
+
 RUNTIME_VAR = "NETCORE_WRAPPER_NETCORE_DIR_zorvik"
 ASSEMBLY_VAR = "NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik"
 
@@ -117,12 +121,31 @@ def unbound_class_host(run_scenario, tmp_path, interop, member, steps):
     return results
 
 
-# ---- what the generic wrapper tests share -----------------------------------------------------
+# ---- names and messages of several test files ------------------------------------------------
 
 def exact(message):
     """A `match` pattern for exactly `message`."""
     return "^%s$" % re.escape(message)
 
+
+OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
+EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
+DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"
+STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
+GENERIC = "Zorvik.WrpGen.Generic."
+COORDINATE = "Zorvik.Gis.Common.Coordinate"
+CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
+PROXY = "Proxy error(%s): %s"
+BOOM = ("System.InvalidOperationException", "boom")
+BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
+LATE = ("System.InvalidOperationException", "late")
+LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
+NO_CONSTRUCTOR = "type has no available constructor"
+NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
+ZEROS = "00" * 16
+
+
+# ---- what the generic wrapper tests share -----------------------------------------------------
 
 ENUM_BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
                  "_is_assignable", "get_type"]
@@ -462,9 +485,6 @@ HOST = {name: interop(name, h) for name, h in HASHES.items()}
 HOST["IPoint"] = interop("IPoint", "D47525FD", "WrpNs_Gis.WrpNs_Geometries")
 HOST["IGeometry"] = interop("IGeometry", "A2577A3F", "WrpNs_Gis.WrpNs_Geometries")
 SHORT = {v: k for k, v in HOST.items()}
-PROXY = "Proxy error(%s): %s"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact(PROXY % BOOM)
 
 
 def gis_type(clr, dotted):

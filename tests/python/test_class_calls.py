@@ -10,11 +10,10 @@ import itertools
 
 import pytest
 
-from support import (BOOM, BOOM_MESSAGE, HOST, NOT_FOUND, binding_chain, blocks_left, calls, clear, exact, gis_type,
-                     logged, printed, wrap)
+from support import (BOOM, BOOM_MESSAGE, HOST, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, blocks_left, calls, clear,
+                     exact, gis_type, logged, printed, wrap)
 
 GET_TYPE_NAME = "Zorvik.WrpGen.Interop.ExchangeHost.GetTypeName"
-NO_CONSTRUCTOR = "type has no available constructor"
 _serial = itertools.count()
 
 

@@ -10,7 +10,6 @@ import pytest
 
 from support import assert_no_leak, failing
 
-
 WKT = "Zorvik.Gis.Common.Formats.Wkt."
 IO = "Zorvik.Gis.Common.IO."
 WKT_PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"

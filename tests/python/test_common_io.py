@@ -13,7 +13,7 @@ import weakref
 
 import pytest
 
-from support import exact
+from support import NO_CONSTRUCTOR, exact
 
 MODULE = "zorvik.gis.common.io"
 IO = "Zorvik.Gis.Common.IO."
@@ -21,7 +21,6 @@ PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
 READER = PREFIX + "BinaryDa_6A36B528"
 WRITER = PREFIX + "BinaryDa_38796D23"
 BUFFER = PREFIX + "OutputBu_BFA82FE0"
-NO_CONSTRUCTOR = "type has no available constructor"
 F32_MAX = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
 
 

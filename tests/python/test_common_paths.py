@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from support import exact
+from support import NOT_A_LIST, exact
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
@@ -20,7 +20,6 @@ LOCAL = PREFIX + "LocalFil_36462617"
 SINGLE = PREFIX + "SingleSt_5B58273E"
 EXTENSIONS = PREFIX + "Abstract_284729E0"
 GLOB = PREFIX + "GlobOpti_DE581EAE"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
 NO_PATH = "can't build AbstractPathInternal value from '%s'"
 
 

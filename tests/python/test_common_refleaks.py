@@ -9,7 +9,6 @@ import pytest
 
 from support import assert_no_leak, failing
 
-
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
 STREAM_HOST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpCs_DelayedR_41397169"

@@ -6,7 +6,7 @@ kinds; the token value type, the tokenizer, the writer and its options."""
 
 import pytest
 
-from support import exact, int32_message
+from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, int32_message
 
 MODULE = "zorvik.gis.common.formats.wkt"
 NS = "Zorvik.Gis.Common.Formats.Wkt."
@@ -19,10 +19,6 @@ WRITER = PREFIX + "WktWrite_CF87E0B3"
 CLASSES = ["WktCompositeValue", "WktDateTime", "WktKeyword", "WktNumber", "WktString", "WktToken", "WktTokenizer",
            "WktValue", "WktWriter", "WktWriterOptions"]
 LEAVES = ["WktDateTime", "WktKeyword", "WktNumber", "WktString"]
-NO_CONSTRUCTOR = "type has no available constructor"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 
 
 @pytest.fixture

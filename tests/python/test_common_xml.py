@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from support import exact
+from support import NO_CONSTRUCTOR, exact
 
 MODULE = "zorvik.gis.common.formats.xml"
 NS = "Zorvik.Gis.Common.Formats.Xml."
@@ -24,9 +24,7 @@ TYPES = ["PurifyingXmlReader", "TrackingXmlReader", "XmlIndex", "XmlIndex2", "Xm
          "XmlQualifiedNamespace", "XmlReaderExtensions"]
 DISPOSABLE = TYPES[:4]
 STATIC = ["XmlNamespacesBuilder", "XmlReaderExtensions"]
-NO_CONSTRUCTOR = "type has no available constructor"
 ONE_UNIT = "string must contain one UTF-16 code unit"
-BOOM = ("System.InvalidOperationException", "boom")
 
 
 @pytest.fixture

@@ -10,7 +10,6 @@ import pytest
 
 from support import Unraisable
 
-
 HELPER_CASES = [
     (("chain_format", "plain text"), ValueError, "plain text"),
     (("chain_or_format", "plain text"), ValueError, "plain text"),

@@ -13,9 +13,8 @@ import types
 
 import pytest
 
-from support import chain_of, exact, fresh, new_collection
+from support import OBJECT_HOST, ROOT, chain_of, exact, fresh, new_collection
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 DATASET = NS + "WrpCs_Dataset_F12B7572"
 LAYER = NS + "WrpCs_VectorLa_19CE0548"
@@ -23,7 +22,6 @@ GP = NS + "WrpNs_Formats.WrpNs_GeoPackage.WrpCs_GeoPacka_"
 GP_DATASET = GP + "E180511F"
 GEOJSON_LAYER = NS + "WrpNs_Formats.WrpNs_GeoJson.WrpCs_GeoJsonL_58021170"
 GEOJSON_DRIVER = NS + "WrpNs_Formats.WrpNs_GeoJson.WrpCs_GeoJsonD_75329FB2"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 GPD_NET = "Zorvik.Gis.Formats.GeoPackage.GeoPackageDataset"
 SRS = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
 

@@ -3,12 +3,11 @@ the read-only metadata values, against scripted stand-in answers."""
 
 import pytest
 
-from support import exact
+from support import LATE, exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata."
 READER = NS + "WrpCs_ImageMet_982635A1"
 DATA = NS + "WrpCs_ImageDat_F86BD8BA"
-LATE = ("System.InvalidOperationException", "late")
 R = "Zorvik.Gis.ImageMetadata.ImageMetadataReader"
 
 

@@ -11,7 +11,6 @@ I = "Zorvik.Gis.Indexing."
 J = "Zorvik.Gis.Relationship.Joins."
 RTREE = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Indexing.WrpNs_RTree.WrpCs_RTree_C591B95E"
 QIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Indexing.WrpNs_QixTree.WrpCs_QixTree_25A027E3"
-LATE = ("System.InvalidOperationException", "late")
 
 
 @pytest.fixture

@@ -6,7 +6,8 @@ import re
 
 import pytest
 
-STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
+from support import STREAM
+
 NO_READ, NO_WRITE, NO_SEEK = 1, 2, 4
 
 

@@ -5,12 +5,10 @@ import io
 
 import pytest
 
-from support import printed
+from support import EXCHANGE, OBJECT_HOST, printed
 
 INTEROP = "zorvik.gis._wrpgen._interop."
 ENUMERATOR = "Zorvik.WrpGen.Interop.SiApiEnumerator"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 
 ORDER = ["_IDisposableWrapper", "_IterWrapper", "_IterableWrapper", "_IColWrapper", "_IListWrapper",
          "_RoColBaseWrapper", "_ColBaseWrapper", "_ArrayWrapper", "_ArrListWrapper", "_ShlBufferView",

@@ -12,8 +12,8 @@ import sys
 
 import pytest
 
-from support import (assert_search_follows, check_enumeration_type, check_with_disposes, exact, int32_message,
-                      new_collection, unbound_class_host)
+from support import (NO_CONSTRUCTOR, assert_search_follows, check_enumeration_type, check_with_disposes, exact,
+                     int32_message, new_collection, unbound_class_host)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
 NS = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -35,7 +35,6 @@ SIZES = ["HEADER_SIZE", "OBJECTS_HEADER", "COORDINATE_HEADER", "UNCOMPRESSED_COO
          "SEGMENT_HEADER", "SEGMENT_HEADER450"]
 CASTS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 LIST_METHODS = ["index", "count", "copy", "contains", "__enter__", "__exit__", "get_type"] + CASTS
-NO_CONSTRUCTOR = "type has no available constructor"
 NO_ROW = "can't build IDataRow value from '%s'"
 
 

@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from support import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import BOOM, CASTS, binding_chain, check_enumeration_type, exact, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."
@@ -26,8 +26,6 @@ KINDS = ["None", "Point", "MultiPoint", "Line", "Polyline", "Region", "Rectangle
 MEMBERS = [("NONE", 0), ("POINT", 1), ("MULTI_POINT", 2), ("LINE", 3), ("POLYLINE", 4), ("REGION", 5),
            ("RECTANGLE", 6), ("ROUNDED_RECTANGLE", 7), ("TEXT", 8), ("ELLIPSE", 9), ("ARC", 10),
            ("GRAPHICAL_COLLECTION", 11)]
-BOOM = ("System.InvalidOperationException", "boom")
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 CONSTRUCTIBLE = [k for k in KINDS if k != "None"] + ["Polygon"]
 # the coordinate properties of each kind
 COORDINATES = {"Arc": ["ellipse_coordinate1", "ellipse_coordinate2"], "Ellipse": ["coordinate1", "coordinate2"],

@@ -7,7 +7,6 @@ import pytest
 
 from support import check_failed_step_then_retry, module_error, type_error
 
-
 FORMATS = "zorvik.gis.common.formats"
 GDB = FORMATS + ".gdbtable"
 MI = FORMATS + ".mapinfo"

@@ -7,7 +7,6 @@ import pytest
 
 from support import check_failed_step_then_retry, module_error
 
-
 CASES = [
     # creating a module: the root, a package, a leaf, a leaf deep in the tree
     ("-1003:zorvik.gis", module_error(-1003, "zorvik.gis")),

@@ -6,10 +6,8 @@ import sys
 
 import pytest
 
-from support import Unraisable
+from support import EXCHANGE, OBJECT_HOST, Unraisable
 
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 BROKEN_MESSAGE = ("While initializing the host for the 'WrpNs_Zorvik.WrpNs_Gis.TestBrok_7E570006 "
                   "(Assembly=WrpInterop.Zorvik.Gis)' type, an error occurred - Method 'btp_IsAssignable' not found "
                   "(error=-2146233069)")

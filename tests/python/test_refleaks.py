@@ -18,14 +18,11 @@ import uuid
 
 import pytest
 
-from support import BOUND, N, TOTAL_REFS, assert_no_leak, failing, growth
+from support import BOUND, COORDINATE, LATE, N, OBJECT_HOST, TOTAL_REFS, assert_no_leak, failing, growth
 
-
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 FEATURE = "Zorvik.Gis.Features.Feature"
 ENUMERATOR_62 = "Zorvik.WrpGen.Generic.SiApiEnumerator_62BB5C86"
 ENUMERABLE_62 = "Zorvik.WrpGen.Generic.SiApiEnumerable_62BB5C86"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 
 
 def _case_id(value):
@@ -898,7 +895,6 @@ IM_READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageMet_982635A1"
 IM_DATA = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageDat_F86BD8BA"
 SVG_OPTIONS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting.WrpCs_SvgOptio_F52D2301"
 UTC_2000 = 630822816000000000 | 1 << 62
-LATE = ("System.InvalidOperationException", "late")
 
 
 def _date_cases(clr):

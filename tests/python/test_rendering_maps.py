@@ -8,8 +8,8 @@ import sys
 
 import pytest
 
-from support import (binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message, new_collection,
-                      unbound_class_host)
+from support import (ZEROS, binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message,
+                     new_collection, unbound_class_host)
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 MAP = RN + "WrpCs_Map_F350FA7A"
@@ -19,7 +19,6 @@ RENDERER = RN + "WrpCs_Renderer_5AAC7EDE"
 RENDERERS = RN + "WrpCs_Renderer_D126520E"
 CASTS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 LIST_METHODS = ["index", "count", "copy", "contains"]
-ZEROS = "00" * 16
 
 
 @pytest.fixture

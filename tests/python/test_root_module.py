@@ -7,7 +7,6 @@ import pytest
 
 from support import ENUMS, ROOT_CHILDREN, printed
 
-
 ITERABLE = "zorvik.gis._wrpgen._interop._IterableWrapper"
 DISPOSABLE = "zorvik.gis._wrpgen._interop._IDisposableWrapper"
 

@@ -8,16 +8,12 @@ that cannot bind and failed init steps (fresh processes)."""
 
 import pytest
 
-from support import (NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, check_failed_step_then_retry, exact,
-                     type_error, unbound_class_host)
+from support import (BOOM, BOOM_MESSAGE, CASTS, NOT_A_LIST, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, blocks_left,
+                     check_enumeration_type, check_failed_step_then_retry, clear, exact, type_error, unbound_class_host)
 
 MODULE = "zorvik.gis.spatialreferencing"
 NS = "Zorvik.Gis.SpatialReferencing."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_SpatialReferencing.WrpCs_"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
-NO_CONSTRUCTOR = "type has no available constructor"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
 
 # interop hash of each class, in the order the init adds them (the ordinal order of the names)
 INTEROP = {
@@ -43,7 +39,6 @@ ENUMS = {
     "SpatialReferenceSystemType": [("UNKNOWN", 0), ("GEOGRAPHIC", 1), ("GEOCENTRIC", 2), ("PROJECTED", 3),
                                    ("VERTICAL", 4), ("LOCAL", 5)],
 }
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 
 SRS = "SpatialReferenceSystem"
 IDO = "IdentifiableObject"
@@ -133,11 +128,6 @@ def wrap(clr, type_name, run_time=None, **kw):
     NS + `run_time` (default the type's own)."""
     import zorvik.gis.spatialreferencing as m
     return clr.tt.gn_wrap(getattr(m, type_name), clr.new(NS + (run_time or type_name), **kw))
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 SHORT = {host(name): name for name in INTEROP}
