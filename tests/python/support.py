@@ -4,6 +4,7 @@ several test files."""
 
 import collections
 import enum
+import functools
 import gc
 import glob
 import json
@@ -494,10 +495,19 @@ def gis_type(clr, dotted):
     return t
 
 
-def wrap(clr, type_name, clr_name=None, **kw):
-    """A wrapper of zorvik.gis.<type_name> (dotted below zorvik.gis) around a new stand-in object
-    of `clr_name`, default the type's own .NET name."""
-    return clr.tt.gn_wrap(gis_type(clr, type_name), clr.new(clr_name or "Zorvik.Gis." + type_name, **kw))
+def wrap(clr, t, clr_name=None, namespace="Zorvik.Gis.", **kw):
+    """A wrapper of `t` (a type, or its name dotted below zorvik.gis) around a new stand-in object
+    of `clr_name`, default `namespace` + the type's name."""
+    if isinstance(t, str):
+        t, name = gis_type(clr, t), t
+    else:
+        name = t.__name__
+    return clr.tt.gn_wrap(t, clr.new(clr_name or namespace + name, **kw))
+
+
+def wrapper(namespace):
+    """`wrap` for the types of one .NET namespace ("Zorvik.Gis.Common.")."""
+    return functools.partial(wrap, namespace=namespace)
 
 
 def short(entry):

@@ -13,7 +13,7 @@ import weakref
 
 import pytest
 
-from support import NO_CONSTRUCTOR, exact
+from support import NO_CONSTRUCTOR, exact, wrapper
 
 MODULE = "zorvik.gis.common.io"
 IO = "Zorvik.Gis.Common.IO."
@@ -30,8 +30,7 @@ def m(clr):
     return io_module
 
 
-def wrap(clr, t):
-    return clr.tt.gn_wrap(t, clr.new(IO + t.__name__))
+wrap = wrapper(IO)
 
 
 def own_calls(clr, host):

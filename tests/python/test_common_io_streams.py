@@ -12,7 +12,7 @@ import weakref
 
 import pytest
 
-from support import exact
+from support import exact, wrapper
 
 IO = "Zorvik.Gis.Common.IO."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
@@ -33,8 +33,7 @@ def m(clr):
     return io_module
 
 
-def wrap(clr, t, clr_name=None):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or IO + t.__name__))
+wrap = wrapper(IO)
 
 
 def test_module_and_marks(clr, m):

@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from support import NOT_A_LIST, exact
+from support import NOT_A_LIST, exact, wrapper
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
@@ -35,8 +35,7 @@ def access():
     return zorvik.ravlo.FileAccess
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or C + t.__name__, **kw))
+wrap = wrapper(C)
 
 
 def paths(clr, m):

@@ -6,7 +6,7 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from support import CASTS, binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import CASTS, binding_chain, check_enumeration_type, exact, unbound_class_host, wrap as wrap_in
 
 C = "Zorvik.Gis.Common."
 PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
@@ -88,7 +88,7 @@ def host(name):
 
 
 def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or C + t.__name__, struct=t.__name__ in VALUE_TYPES, **kw))
+    return wrap_in(clr, t, clr_name, namespace=C, struct=t.__name__ in VALUE_TYPES, **kw)
 
 
 def returns(clr, owner, delegate, name):

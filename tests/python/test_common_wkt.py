@@ -6,7 +6,7 @@ kinds; the token value type, the tokenizer, the writer and its options."""
 
 import pytest
 
-from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, int32_message
+from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, int32_message, wrapper
 
 MODULE = "zorvik.gis.common.formats.wkt"
 NS = "Zorvik.Gis.Common.Formats.Wkt."
@@ -27,8 +27,7 @@ def m(clr):
     return wkt
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or NS + t.__name__, **kw))
+wrap = wrapper(NS)
 
 
 def composite(clr, m, *children):

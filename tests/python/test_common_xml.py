@@ -11,7 +11,7 @@ import weakref
 
 import pytest
 
-from support import NO_CONSTRUCTOR, exact
+from support import NO_CONSTRUCTOR, exact, wrapper
 
 MODULE = "zorvik.gis.common.formats.xml"
 NS = "Zorvik.Gis.Common.Formats.Xml."
@@ -33,8 +33,7 @@ def m(clr):
     return xml
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or NS + t.__name__, **kw))
+wrap = wrapper(NS)
 
 
 def test_module_types_and_marks(clr, m):

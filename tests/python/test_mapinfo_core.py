@@ -13,7 +13,7 @@ import sys
 import pytest
 
 from support import (NO_CONSTRUCTOR, assert_search_follows, check_enumeration_type, check_with_disposes, exact,
-                     int32_message, new_collection, unbound_class_host)
+                     int32_message, new_collection, unbound_class_host, wrap)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
 NS = "Zorvik.Gis.Common.Formats.MapInfo."
@@ -46,10 +46,6 @@ def host(name):
 def mi(clr):
     import zorvik.gis.common.formats.mapinfo as mi
     return mi
-
-
-def wrap(clr, t, run_time, **kw):
-    return clr.tt.gn_wrap(t, clr.new(run_time, **kw))
 
 
 def calls(clr, name):
