@@ -129,6 +129,12 @@ def exact(message):
     return "^%s$" % re.escape(message)
 
 
+def host_prefix(*namespaces):
+    """The start of the interop host names of a .NET namespace below Zorvik.Gis: ("Common", "IO") ->
+    "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"."""
+    return "WrpNs_Zorvik.WrpNs_Gis." + "".join("WrpNs_%s." % n for n in namespaces) + "WrpCs_"
+
+
 OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"

@@ -13,11 +13,11 @@ import weakref
 
 import pytest
 
-from support import NO_CONSTRUCTOR, exact, wrapper
+from support import NO_CONSTRUCTOR, exact, host_prefix, wrapper
 
 MODULE = "zorvik.gis.common.io"
 IO = "Zorvik.Gis.Common.IO."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
+PREFIX = host_prefix("Common", "IO")
 READER = PREFIX + "BinaryDa_6A36B528"
 WRITER = PREFIX + "BinaryDa_38796D23"
 BUFFER = PREFIX + "OutputBu_BFA82FE0"

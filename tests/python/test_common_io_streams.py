@@ -12,10 +12,10 @@ import weakref
 
 import pytest
 
-from support import exact, wrapper
+from support import exact, host_prefix, wrapper
 
 IO = "Zorvik.Gis.Common.IO."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
+PREFIX = host_prefix("Common", "IO")
 BOM = PREFIX + "BomStrea_44949BE8"
 INDEXABLE = PREFIX + "Indexabl_552C56FF"
 TEXT_INDEX = PREFIX + "TextInde_6B2BF617"

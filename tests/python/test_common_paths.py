@@ -11,10 +11,10 @@ import weakref
 
 import pytest
 
-from support import NOT_A_LIST, exact, wrapper
+from support import NOT_A_LIST, exact, host_prefix, wrapper
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 API = PREFIX + "Abstract_D28DD3C5"
 LOCAL = PREFIX + "LocalFil_36462617"
 SINGLE = PREFIX + "SingleSt_5B58273E"

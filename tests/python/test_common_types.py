@@ -6,10 +6,11 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from support import CASTS, binding_chain, check_enumeration_type, exact, unbound_class_host, wrap as wrap_in
+from support import (CASTS, binding_chain, check_enumeration_type, exact, host_prefix, unbound_class_host,
+                     wrap as wrap_in)
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 INTEROP = {"BezierCurve": "EC25F3A9", "BoundingBox": "1F1DBD56", "BoundingRectangle": "3B036BA6",
            "CircularArc": "390BB588", "Coordinate": "62BB5C86", "Ellipse": "5AEBA728", "EllipticArc": "D24469DB",
            "MatrixTransformation": "424E992D", "Rectangle": "710AB7EA", "Size": "C5531421"}

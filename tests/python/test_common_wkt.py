@@ -6,11 +6,11 @@ kinds; the token value type, the tokenizer, the writer and its options."""
 
 import pytest
 
-from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, int32_message, wrapper
+from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, host_prefix, int32_message, wrapper
 
 MODULE = "zorvik.gis.common.formats.wkt"
 NS = "Zorvik.Gis.Common.Formats.Wkt."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "Wkt")
 VALUE = PREFIX + "WktValue_C3A04634"
 COMPOSITE = PREFIX + "WktCompo_F613816D"
 TOKEN = PREFIX + "WktToken_03699DD8"

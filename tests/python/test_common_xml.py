@@ -11,11 +11,11 @@ import weakref
 
 import pytest
 
-from support import NO_CONSTRUCTOR, exact, wrapper
+from support import NO_CONSTRUCTOR, exact, host_prefix, wrapper
 
 MODULE = "zorvik.gis.common.formats.xml"
 NS = "Zorvik.Gis.Common.Formats.Xml."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Xml.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "Xml")
 TRACKING = PREFIX + "Tracking_82DAFC27"
 INDEX2 = PREFIX + "XmlIndex_D4268266"
 NAME = PREFIX + "XmlName_7781FAA9"

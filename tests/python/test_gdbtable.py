@@ -12,11 +12,11 @@ import uuid
 import pytest
 
 from support import (BOOM, BOOM_MESSAGE, NO_CONSTRUCTOR, check_enumeration_type, check_with_disposes, exact,
-                     new_collection)
+                     host_prefix, new_collection)
 
 MODULE = "zorvik.gis.common.formats.gdbtable"
 NS = "Zorvik.Gis.Common.Formats.GdbTable."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_GdbTable.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "GdbTable")
 INTEROP = {
     "GdbBezierSegment": "AEE6BE9C", "GdbCircularArcSegment": "B42695F5", "GdbCurveSegment": "BAA65561",
     "GdbEllipticArcSegment": "3743667D", "GdbFieldDescription": "1272D393", "GdbMultiPartShape": "4F2BF491",

@@ -13,12 +13,12 @@ import sys
 import pytest
 
 from support import (NO_CONSTRUCTOR, assert_search_follows, check_enumeration_type, check_with_disposes, exact,
-                     int32_message, new_collection, unbound_class_host, wrap)
+                     host_prefix, int32_message, new_collection, unbound_class_host, wrap)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
 NS = "Zorvik.Gis.Common.Formats.MapInfo."
 GO_NS = NS + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo")
 INTEROP = {"Column": "049D6E78", "CoordinateSystem": "F58FBEB1", "Datum": "135AE437", "IDataRow": "3904285E",
            "IDataRowsFile": "1C3CB0A5", "IGraphcialObjectsFile": "805CC7B3", "MapInfoException": "8F2FFE47",
            "MapInfoSizes": "E66E86ED"}

@@ -8,11 +8,11 @@ import sys
 
 import pytest
 
-from support import BOOM, CASTS, binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import BOOM, CASTS, binding_chain, check_enumeration_type, exact, host_prefix, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_GraphicalObjects.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "GraphicalObjects")
 COORD = "Zorvik.Gis.Common.Coordinate"
 INTEROP = {
     "Arc": "E99BB374", "Ellipse": "E3CA2F39", "GraphicalCollection": "24301122", "GraphicalObject": "A7B36481",

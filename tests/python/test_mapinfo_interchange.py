@@ -8,14 +8,14 @@ import gc
 
 import pytest
 
-from support import (BOOM, CASTS, check_enumeration_type, check_with_disposes, clear, exact, new_collection,
-                     unbound_class_host)
+from support import (BOOM, CASTS, check_enumeration_type, check_with_disposes, clear, exact, host_prefix,
+                     new_collection, unbound_class_host)
 
 MODULE = "zorvik.gis.common.formats.mapinfo.interchangeformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "InterchangeFormat."
 GO = MI + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_InterchangeFormat.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "InterchangeFormat")
 HOSTS = {"MidReader": "MidReade_D8B988BF", "MifReader": "MifReade_0AD5C560", "MifToken": "MifToken_BC239FFD",
          "MifTokenizer": "MifToken_18785FAD", "MifTokenType": "MifToken_B4E86040"}
 LIST_METHODS = ["index", "count", "copy", "contains", "__enter__", "__exit__"]

@@ -8,13 +8,13 @@ import gc
 
 import pytest
 
-from support import BOOM, CASTS, NOT_A_LIST, check_enumeration_type, check_with_disposes, clear, exact
+from support import BOOM, CASTS, NOT_A_LIST, check_enumeration_type, check_with_disposes, clear, exact, host_prefix
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat.map"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "TabFormat.Map."
 GO = MI + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_TabFormat.WrpNs_Map.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "TabFormat", "Map")
 HOSTS = {"MapBlockTypes": "MapBlock_D49635CD", "MapCoordinatesSection": "MapCoord_A6DC85BD",
          "MapHeader": "MapHeade_11273B82", "MapHeaderConst": "MapHeade_94D1EFF3",
          "MapObjectsHeader": "MapObjec_DF8680AC", "MapReader": "MapReade_FB66231E", "MapTransform": "MapTrans_1A8957F2"}

@@ -7,11 +7,11 @@ import gc
 
 import pytest
 
-from support import BOOM, CASTS, clear, exact
+from support import BOOM, CASTS, clear, exact, host_prefix
 
 MODULE = "zorvik.gis.common.formats.mapinfo.styling"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.Styling."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_Styling.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "Styling")
 INTEROP = {"Brush": "Brush_A820A035", "Color": "Color_4B84F24F", "Pen": "Pen_D5CF7AD2", "Symbol": "Symbol_7022F5BD"}
 COLOR = "1:" + NS + "Color"
 

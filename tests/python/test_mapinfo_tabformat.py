@@ -8,12 +8,12 @@ import sys
 
 import pytest
 
-from support import BOOM, CASTS, check_with_disposes, clear, exact, new_collection
+from support import BOOM, CASTS, check_with_disposes, clear, exact, host_prefix, new_collection
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "TabFormat."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_TabFormat.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "TabFormat")
 DAT = PREFIX + "DatReade_D4045CBC"
 TAB = PREFIX + "TabFileD_89DF480F"
 PATH = "Zorvik.Gis.Common.AbstractPathInternal"

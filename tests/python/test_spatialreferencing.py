@@ -9,11 +9,12 @@ that cannot bind and failed init steps (fresh processes)."""
 import pytest
 
 from support import (BOOM, BOOM_MESSAGE, CASTS, NOT_A_LIST, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, blocks_left,
-                     check_enumeration_type, check_failed_step_then_retry, clear, exact, type_error, unbound_class_host)
+                     check_enumeration_type, check_failed_step_then_retry, clear, exact, host_prefix, type_error,
+                     unbound_class_host)
 
 MODULE = "zorvik.gis.spatialreferencing"
 NS = "Zorvik.Gis.SpatialReferencing."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_SpatialReferencing.WrpCs_"
+PREFIX = host_prefix("SpatialReferencing")
 
 # interop hash of each class, in the order the init adds them (the ordinal order of the names)
 INTEROP = {
