@@ -152,6 +152,36 @@ NOT_A_LIST = "argument should be empty list or list contains default value, not 
 ZEROS = "00" * 16
 
 
+# ---- wrappers and the logs ------------------------------------------------------------------
+
+def gis_type(clr, dotted):
+    t = clr.gis
+    for part in dotted.split("."):
+        t = getattr(t, part)
+    return t
+
+
+def wrap(clr, t, clr_name=None, namespace="Zorvik.Gis.", **kw):
+    """A wrapper of `t` (a type, or its name dotted below zorvik.gis) around a new stand-in object
+    of `clr_name`, default `namespace` + the type's name."""
+    if isinstance(t, str):
+        t, name = gis_type(clr, t), t
+    else:
+        name = t.__name__
+    return clr.tt.gn_wrap(t, clr.new(clr_name or namespace + name, **kw))
+
+
+def wrapper(namespace):
+    """`wrap` for the types of one .NET namespace ("Zorvik.Gis.Common.")."""
+    return functools.partial(wrap, namespace=namespace)
+
+
+def clear(clr):
+    """Empties the stand-in's call log and argument log."""
+    clr.standin.clear_log()
+    clr.standin.clear_arg_log()
+
+
 # ---- what the generic wrapper tests share -----------------------------------------------------
 
 ENUM_BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
@@ -494,28 +524,6 @@ HOST["IGeometry"] = interop("IGeometry", "A2577A3F", "WrpNs_Gis.WrpNs_Geometries
 SHORT = {v: k for k, v in HOST.items()}
 
 
-def gis_type(clr, dotted):
-    t = clr.gis
-    for part in dotted.split("."):
-        t = getattr(t, part)
-    return t
-
-
-def wrap(clr, t, clr_name=None, namespace="Zorvik.Gis.", **kw):
-    """A wrapper of `t` (a type, or its name dotted below zorvik.gis) around a new stand-in object
-    of `clr_name`, default `namespace` + the type's name."""
-    if isinstance(t, str):
-        t, name = gis_type(clr, t), t
-    else:
-        name = t.__name__
-    return clr.tt.gn_wrap(t, clr.new(clr_name or namespace + name, **kw))
-
-
-def wrapper(namespace):
-    """`wrap` for the types of one .NET namespace ("Zorvik.Gis.Common.")."""
-    return functools.partial(wrap, namespace=namespace)
-
-
 def short(entry):
     for interop_name, name in SHORT.items():
         if entry.startswith(interop_name + "."):
@@ -531,8 +539,3 @@ def calls(clr):
 def logged(clr):
     """The argument log of the class hosts' member delegates, as "Type.member(args)"."""
     return [s for s in map(short, clr.standin.arg_log()) if s is not None]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
