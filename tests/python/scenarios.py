@@ -434,7 +434,8 @@ def stream_limit(operation, cap_address_space=False):
     s = tt.make_stream(b"abcde")
     s.seek(2)
     if cap_address_space:
-        vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        with open("/proc/self/statm") as statm:
+            vm = int(statm.read().split()[0]) * resource.getpagesize()
         resource.setrlimit(resource.RLIMIT_AS, (vm + (256 << 20), resource.RLIM_INFINITY))
     method, *args = operation
     try:

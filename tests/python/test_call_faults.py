@@ -4,12 +4,7 @@ while an overload group converts its arguments."""
 
 import pytest
 
-from conftest import printed
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
+from support import clear, printed
 
 
 def member_calls(clr):

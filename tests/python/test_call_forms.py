@@ -18,6 +18,8 @@ import sys
 
 import pytest
 
+from support import clear, gis_type
+
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 HOSTS = {
     NS + "WrpCs_Feature_77F1A941": "Feature",
@@ -71,13 +73,6 @@ class Fresh:
 
 
 EMPTY = "**{}"  # kwargs of a case that passes an empty `**{}`
-
-
-def gis_type(clr, dotted):
-    t = clr.gis
-    for part in dotted.split("."):
-        t = getattr(t, part)
-    return t
 
 
 def net_name(dotted):
@@ -658,10 +653,6 @@ grow_cases()
 
 
 # ---- members -----------------------------------------------------------------------------------
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 class Method:

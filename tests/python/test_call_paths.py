@@ -11,8 +11,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, unbound_class_host
-from test_class_calls import BOOM
+from support import BOOM, binding_chain, clear, gis_type, unbound_class_host
 
 # hash of an interop type name -> the short name the tests give it
 HOSTS = {
@@ -39,18 +38,6 @@ def calls(clr):
 
 def logged(clr):
     return [short(e) for e in clr.standin.arg_log()]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
-
-
-def gis_type(clr, dotted):
-    t = clr.gis
-    for part in dotted.split("."):
-        t = getattr(t, part)
-    return t
 
 
 def wrap(clr, dotted, clr_name, assignable=()):

@@ -8,11 +8,6 @@ import uuid
 import pytest
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 class RaisingEq:
     def __eq__(self, other):
         raise ArithmeticError("no comparison")

@@ -5,12 +5,7 @@ import io
 
 import pytest
 
-from conftest import Unraisable
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
+from support import Unraisable
 
 
 def stream(data=b"0123456789", pos=0):

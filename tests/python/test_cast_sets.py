@@ -5,16 +5,11 @@ static-class set over a host the stand-in cannot bind."""
 
 import pytest
 
-from conftest import binding_chain
+from support import binding_chain
 
 ENUMERABLE = "System.Collections.Generic.IEnumerable`1[Zorvik.Gis.Common.Coordinate]"
 LIST = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
 UNBOUND = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Testing.WrpCs_TestEnum_00000000"
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
 
 
 def wrapped(clr, assignable, **kw):

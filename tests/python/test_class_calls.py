@@ -10,71 +10,16 @@ import itertools
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, exact, printed
+from support import (BOOM, BOOM_MESSAGE, HOST, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, blocks_left, calls, clear,
+                     exact, gis_type, logged, printed, wrap)
 
-HASHES = {
-    "AbstractPath": "EED2800E", "DynamicFeature": "022C5186", "Extent": "FD1D736E", "Feature": "77F1A941",
-    "FeatureAttribute": "33BE87A2", "FeatureStyle": "009031DA", "GeoConvert": "B1525751",
-    "GisException": "59103FE8", "IFeatureStyle": "E9552F1D", "JsonNodeLink": "630A1869",
-    "MultiStreamPath": "5B067C50", "NodeLink": "C3CCC160", "NumericFormat": "03D66649",
-    "PrecisionModel": "5A0B5BA3", "XmlNodeLink": "22AF9E07",
-}
-
-
-def interop(name, hash_, namespace="WrpNs_Gis"):
-    return "WrpNs_Zorvik.%s.WrpCs_%s_%s" % (namespace, name[:8], hash_)
-
-
-HOST = {name: interop(name, h) for name, h in HASHES.items()}
-HOST["IPoint"] = interop("IPoint", "D47525FD", "WrpNs_Gis.WrpNs_Geometries")
-HOST["IGeometry"] = interop("IGeometry", "A2577A3F", "WrpNs_Gis.WrpNs_Geometries")
-SHORT = {v: k for k, v in HOST.items()}
 GET_TYPE_NAME = "Zorvik.WrpGen.Interop.ExchangeHost.GetTypeName"
-PROXY = "Proxy error(%s): %s"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact(PROXY % BOOM)
-NO_CONSTRUCTOR = "type has no available constructor"
 _serial = itertools.count()
 
 
 def fresh_name():
     """A .NET type name no lookup of this process has seen (its type key is not cached)."""
     return "Zorvik.Gis.Unlisted%d" % next(_serial)
-
-
-def gis_type(clr, dotted):
-    t = clr.gis
-    for part in dotted.split("."):
-        t = getattr(t, part)
-    return t
-
-
-def wrap(clr, type_name, clr_name=None, **kw):
-    """A wrapper of zorvik.gis.<type_name> (dotted below zorvik.gis) around a new stand-in object
-    of `clr_name`, default the type's own .NET name."""
-    return clr.tt.gn_wrap(gis_type(clr, type_name), clr.new(clr_name or "Zorvik.Gis." + type_name, **kw))
-
-
-def short(entry):
-    for interop_name, name in SHORT.items():
-        if entry.startswith(interop_name + "."):
-            return name + entry[len(interop_name):]
-    return None
-
-
-def calls(clr):
-    """The delegates of the class hosts called since the log was cleared, as "Type.member"."""
-    return [s for s in map(short, clr.standin.call_log()) if s is not None]
-
-
-def logged(clr):
-    """The argument log of the class hosts' member delegates, as "Type.member(args)"."""
-    return [s for s in map(short, clr.standin.arg_log()) if s is not None]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 class W:

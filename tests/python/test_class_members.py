@@ -7,7 +7,7 @@ import gc
 
 import pytest
 
-from conftest import binding_chain, blocks_left, exact, new_collection, printed
+from support import LATE, LATE_MESSAGE, binding_chain, blocks_left, exact, new_collection, printed
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 
@@ -27,8 +27,6 @@ STYLE = interop("FeatureStyle", "009031DA")
 PRECISION = interop("PrecisionModel", "5A0B5BA3")
 NUMERIC = interop("NumericFormat", "03D66649")
 SRS = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
-LATE = ("System.InvalidOperationException", "late")
-LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
 
 
 @pytest.fixture

@@ -12,9 +12,8 @@ import sys
 
 import pytest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-MODEL = os.path.join(ROOT, "model")
-VALIDATE = os.path.join(ROOT, "tools", "validate_model.py")
+from support import MODEL, ROOT, VALIDATE
+
 GENERATE = os.path.join(ROOT, "tools", "generate.py")
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))

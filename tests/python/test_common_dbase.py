@@ -7,10 +7,10 @@ import datetime
 
 import pytest
 
-from conftest import exact
+from support import exact, host_prefix
 
 NS = "Zorvik.Gis.Common.Formats.DBase."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_DBase.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "DBase")
 DBASE = PREFIX + "DBase_C090C332"
 FIELD = PREFIX + "DBaseFie_AAA43266"
 LOCAL = "Zorvik.Gis.Common.LocalFilePath"

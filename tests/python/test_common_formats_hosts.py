@@ -4,15 +4,13 @@ the stream host are referenced types (TypeError chained under "one or more refer
 initialized"); instance members still reach .NET, and results that cannot be wrapped are released."""
 
 
-from conftest import REFERENCED, binding_chain, unbound_class_host
+from support import DISPOSABLE, REFERENCED, STREAM, binding_chain, unbound_class_host
 
 WKT = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"
 VALUE = WKT + "WktValue_C3A04634"
 COMPOSITE = WKT + "WktCompo_F613816D"
 WRITER = WKT + "WktWrite_CF87E0B3"
 ITERABLE = "Zorvik.WrpGen.Generic.SiApiEnumerable_C3A04634"
-DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"
-STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
 BOM = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_BomStrea_44949BE8"
 W = "common.formats.wkt."
 

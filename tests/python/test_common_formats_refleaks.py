@@ -8,7 +8,7 @@ import io
 
 import pytest
 
-from test_refleaks import assert_no_leak, env, failing  # noqa: F401 (env is a fixture)
+from support import assert_no_leak, failing
 
 WKT = "Zorvik.Gis.Common.Formats.Wkt."
 IO = "Zorvik.Gis.Common.IO."

@@ -13,15 +13,14 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import NO_CONSTRUCTOR, exact, host_prefix, wrapper
 
 MODULE = "zorvik.gis.common.io"
 IO = "Zorvik.Gis.Common.IO."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
+PREFIX = host_prefix("Common", "IO")
 READER = PREFIX + "BinaryDa_6A36B528"
 WRITER = PREFIX + "BinaryDa_38796D23"
 BUFFER = PREFIX + "OutputBu_BFA82FE0"
-NO_CONSTRUCTOR = "type has no available constructor"
 F32_MAX = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
 
 
@@ -31,8 +30,7 @@ def m(clr):
     return io_module
 
 
-def wrap(clr, t):
-    return clr.tt.gn_wrap(t, clr.new(IO + t.__name__))
+wrap = wrapper(IO)
 
 
 def own_calls(clr, host):

@@ -12,10 +12,10 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import exact, host_prefix, wrapper
 
 IO = "Zorvik.Gis.Common.IO."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_IO.WrpCs_"
+PREFIX = host_prefix("Common", "IO")
 BOM = PREFIX + "BomStrea_44949BE8"
 INDEXABLE = PREFIX + "Indexabl_552C56FF"
 TEXT_INDEX = PREFIX + "TextInde_6B2BF617"
@@ -33,8 +33,7 @@ def m(clr):
     return io_module
 
 
-def wrap(clr, t, clr_name=None):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or IO + t.__name__))
+wrap = wrapper(IO)
 
 
 def test_module_and_marks(clr, m):

@@ -5,7 +5,7 @@ under the import's, no parent wrapping it, and a whole tree at the next import."
 
 import pytest
 
-from test_module_tree_faults import check_failed_step_then_retry, module_error, type_error
+from support import check_failed_step_then_retry, module_error, type_error
 
 COMMON = "zorvik.gis.common"
 FORMATS = COMMON + ".formats"

@@ -11,16 +11,15 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import NOT_A_LIST, exact, host_prefix, wrapper
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 API = PREFIX + "Abstract_D28DD3C5"
 LOCAL = PREFIX + "LocalFil_36462617"
 SINGLE = PREFIX + "SingleSt_5B58273E"
 EXTENSIONS = PREFIX + "Abstract_284729E0"
 GLOB = PREFIX + "GlobOpti_DE581EAE"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
 NO_PATH = "can't build AbstractPathInternal value from '%s'"
 
 
@@ -36,8 +35,7 @@ def access():
     return zorvik.ravlo.FileAccess
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or C + t.__name__, **kw))
+wrap = wrapper(C)
 
 
 def paths(clr, m):

@@ -7,10 +7,10 @@ import io
 
 import pytest
 
-from test_refleaks import assert_no_leak, failing
+from support import assert_no_leak, failing, host_prefix
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 STREAM_HOST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpCs_DelayedR_41397169"
 DBASE = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_DBase.WrpCs_DBase_C090C332"
 STREAM_NAMES = ["System.IO.Stream", "System.IDisposable"]

@@ -10,8 +10,8 @@ import sys
 
 import pytest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-MODEL = os.path.join(ROOT, "model")
+from support import MODEL, ROOT
+
 TOOLS = os.path.join(ROOT, "tools")
 FORMATS = "common.formats.json"
 DRWS = "Zorvik.Gis.Common.Formats.DelayedReadWriteStream"

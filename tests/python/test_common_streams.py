@@ -8,13 +8,12 @@ import io
 
 import pytest
 
-from conftest import REFERENCED, binding_chain, exact, unbound_class_host
+from support import REFERENCED, STREAM, binding_chain, exact, unbound_class_host
 
 NS = "Zorvik.Gis.Common.Formats."
 DRWS = NS + "DelayedReadWriteStream"
 HOST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpCs_DelayedR_41397169"
 LOCAL = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_LocalFil_36462617"
-STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
 STREAM_NAMES = ["System.IO.Stream", "System.IDisposable"]
 CLOSED = exact("I/O operation on closed stream")
 NO_CONSTRUCTOR = exact("type has no available constructor")

@@ -6,14 +6,14 @@ by-reference angles, keyword drift); the matrix transformation; the enumeration 
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import (CASTS, binding_chain, check_enumeration_type, exact, host_prefix, unbound_class_host,
+                     wrap as wrap_in)
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 INTEROP = {"BezierCurve": "EC25F3A9", "BoundingBox": "1F1DBD56", "BoundingRectangle": "3B036BA6",
            "CircularArc": "390BB588", "Coordinate": "62BB5C86", "Ellipse": "5AEBA728", "EllipticArc": "D24469DB",
            "MatrixTransformation": "424E992D", "Rectangle": "710AB7EA", "Size": "C5531421"}
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 PATH_METHODS = ["is_file", "delete", "open", "list_directory", "combine", "with_extension", "with_location"]
 PATH = (PATH_METHODS, ["location", "separator"], [])
 TO = ["to_boolean", "to_int16", "to_int32", "to_int64", "to_char", "to_double", "to_single", "to_u_int16",
@@ -89,7 +89,7 @@ def host(name):
 
 
 def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or C + t.__name__, struct=t.__name__ in VALUE_TYPES, **kw))
+    return wrap_in(clr, t, clr_name, namespace=C, struct=t.__name__ in VALUE_TYPES, **kw)
 
 
 def returns(clr, owner, delegate, name):

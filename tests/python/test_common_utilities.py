@@ -5,10 +5,10 @@ static field, and the objects .NET builds that pass through unchanged."""
 
 import pytest
 
-from conftest import exact
+from support import exact, host_prefix
 
 C = "Zorvik.Gis.Common."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpCs_"
+PREFIX = host_prefix("Common")
 CONVERTER = PREFIX + "BinaryCo_5FCB0FB6"
 NUMBERS = PREFIX + "NumberOp_ED0B38A7"
 ENSURE = PREFIX + "Ensure_0AED4CEA"

@@ -6,11 +6,11 @@ import enum
 
 import pytest
 
-from conftest import check_enumeration_type
+from support import check_enumeration_type, host_prefix
 
 MODULE = "zorvik.gis.common.formats.wkb"
 NS = "Zorvik.Gis.Common.Formats.Wkb."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkb.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "Wkb")
 ENUMS = {
     "EWkbFlags": [("Z", 0x80000000), ("M", 0x40000000), ("SRID", 0x20000000)],
     "WkbByteOrder": [("BIG_ENDIAN", 0), ("LITTLE_ENDIAN", 1)],

@@ -6,11 +6,11 @@ kinds; the token value type, the tokenizer, the writer and its options."""
 
 import pytest
 
-from conftest import exact, int32_message
+from support import BOOM, BOOM_MESSAGE, NOT_A_LIST, NO_CONSTRUCTOR, exact, host_prefix, int32_message, wrapper
 
 MODULE = "zorvik.gis.common.formats.wkt"
 NS = "Zorvik.Gis.Common.Formats.Wkt."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Wkt.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "Wkt")
 VALUE = PREFIX + "WktValue_C3A04634"
 COMPOSITE = PREFIX + "WktCompo_F613816D"
 TOKEN = PREFIX + "WktToken_03699DD8"
@@ -19,10 +19,6 @@ WRITER = PREFIX + "WktWrite_CF87E0B3"
 CLASSES = ["WktCompositeValue", "WktDateTime", "WktKeyword", "WktNumber", "WktString", "WktToken", "WktTokenizer",
            "WktValue", "WktWriter", "WktWriterOptions"]
 LEAVES = ["WktDateTime", "WktKeyword", "WktNumber", "WktString"]
-NO_CONSTRUCTOR = "type has no available constructor"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 
 
 @pytest.fixture
@@ -31,8 +27,7 @@ def m(clr):
     return wkt
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or NS + t.__name__, **kw))
+wrap = wrapper(NS)
 
 
 def composite(clr, m, *children):

@@ -11,11 +11,11 @@ import weakref
 
 import pytest
 
-from conftest import exact
+from support import NO_CONSTRUCTOR, exact, host_prefix, wrapper
 
 MODULE = "zorvik.gis.common.formats.xml"
 NS = "Zorvik.Gis.Common.Formats.Xml."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_Xml.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "Xml")
 TRACKING = PREFIX + "Tracking_82DAFC27"
 INDEX2 = PREFIX + "XmlIndex_D4268266"
 NAME = PREFIX + "XmlName_7781FAA9"
@@ -24,9 +24,7 @@ TYPES = ["PurifyingXmlReader", "TrackingXmlReader", "XmlIndex", "XmlIndex2", "Xm
          "XmlQualifiedNamespace", "XmlReaderExtensions"]
 DISPOSABLE = TYPES[:4]
 STATIC = ["XmlNamespacesBuilder", "XmlReaderExtensions"]
-NO_CONSTRUCTOR = "type has no available constructor"
 ONE_UNIT = "string must contain one UTF-16 code unit"
-BOOM = ("System.InvalidOperationException", "boom")
 
 
 @pytest.fixture
@@ -35,8 +33,7 @@ def m(clr):
     return xml
 
 
-def wrap(clr, t, clr_name=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or NS + t.__name__, **kw))
+wrap = wrapper(NS)
 
 
 def test_module_types_and_marks(clr, m):

@@ -26,11 +26,6 @@ def signed(word):
     return word - (1 << 64) if word >= 1 << 63 else word
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 @pytest.mark.parametrize("value, expected", [
     (dt.datetime(2000, 1, 1), 630822816000000000),
     (dt.datetime(2000, 1, 1, tzinfo=dt.timezone.utc), 630822816000000000 | UTC_BIT),

@@ -30,11 +30,6 @@ def words(mantissa, scale, sign):
     return (mantissa & 0xFFFFFFFF, (mantissa >> 32) & 0xFFFFFFFF, mantissa >> 64, (scale << 16) | (sign << 31))
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 @pytest.mark.parametrize("text, expected", [
     ("1.5", (15, 1, 0)),
     ("-0.01", (1, 2, 1)),

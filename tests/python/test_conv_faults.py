@@ -9,8 +9,7 @@ import weakref
 
 import pytest
 
-from conftest import exact
-from test_refleaks import assert_no_leak
+from support import assert_no_leak, exact
 
 # (converter kind, element hash, the word of its refusal): strings, numbers, classes, a nested list.
 TYPED_CONVERTERS = [

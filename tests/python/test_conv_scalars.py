@@ -22,11 +22,6 @@ class MyInt(int):
     pass
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 INT_EDGES = [
     ("int8", -128), ("int8", 127), ("int16", -32768), ("int16", 32767),
     ("int32", -2**31), ("int32", 2**31 - 1), ("int64", -2**63), ("int64", 2**63 - 1),

@@ -7,11 +7,6 @@ import pathlib
 import pytest
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 class Text(str):
     pass
 

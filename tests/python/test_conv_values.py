@@ -9,11 +9,6 @@ import uuid
 import pytest
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 # ---- GUID ----
 
 def test_guid_is_bytes_le(tt):

@@ -5,7 +5,7 @@ import os
 import subprocess
 import sys
 
-from conftest import child_env
+from support import child_env
 
 ROAD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "road.py")
 

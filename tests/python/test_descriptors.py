@@ -17,11 +17,6 @@ OTHER = "zorvik.gis._testtypes.DescrOther"
 
 
 @pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
-@pytest.fixture
 def owner(tt):
     return tt.DescrOwner
 

@@ -8,14 +8,12 @@ import struct
 
 import pytest
 
-from conftest import blocks_left, exact
+from support import LATE, LATE_MESSAGE, blocks_left, exact
 
 PAINTING = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting."
 STATE = PAINTING + "WrpCs_PaintEng_840A922D"
 ADAPTER = PAINTING + "WrpCs_SystemDr_B53E01F7"
 TEXTURE = PAINTING + "WrpCs_SystemDr_23511925"
-LATE = ("System.InvalidOperationException", "late")
-LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
 REFUSED = "stand-in: %s conversion refused"
 
 

@@ -15,7 +15,7 @@ import types
 
 import pytest
 
-from conftest import child_env
+from support import child_env
 
 KINDS = {"int32": "Sample", "uint32": "Flags", "uint8": "Byte"}
 OWN_KEYS = ["_zorvik_clr_castable_obj", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum",
@@ -183,11 +183,6 @@ def dump_module_enumerations(preload=None):
     brought = sorted(n for n in set(sys.modules) - before if not n.startswith("zorvik"))
     print("ENUMS=" + json.dumps({k: describe(t) for k, t in sorted(module_enumerations().items())}))
     print("MODULES=" + json.dumps(brought))
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
 
 
 @pytest.fixture

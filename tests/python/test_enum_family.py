@@ -9,18 +9,13 @@ import weakref
 
 import pytest
 
-from conftest import binding_chain
+from support import binding_chain
 
 BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as", "_is_assignable",
             "get_type"]
 INSTANCE = {"_cast_from", "_as_uni_enum", "get_type"}
 KINDS = {"int32": ("Sample", "IntEnum"), "uint32": ("Flags", "IntFlag"), "uint8": ("Byte", "IntEnum")}
 HOST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Testing.WrpCs_TestEnum_00000000"
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
 
 
 @pytest.fixture

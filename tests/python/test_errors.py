@@ -8,13 +8,7 @@ import traceback
 
 import pytest
 
-from conftest import Unraisable
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
+from support import Unraisable
 
 HELPER_CASES = [
     (("chain_format", "plain text"), ValueError, "plain text"),

@@ -8,8 +8,8 @@ import shutil
 import subprocess
 import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-MODEL = os.path.join(ROOT, "model")
+from support import MODEL, ROOT
+
 FORMAT = os.path.join(ROOT, "tools", "format_model.py")
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))

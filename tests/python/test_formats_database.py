@@ -7,8 +7,7 @@ retry (fresh processes)."""
 
 import pytest
 
-from conftest import exact
-from test_module_tree_faults import check_failed_step_then_retry, module_error, type_error
+from support import check_failed_step_then_retry, exact, module_error, type_error
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats."
 DB = NS + "WrpNs_Database."

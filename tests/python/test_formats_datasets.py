@@ -13,9 +13,8 @@ import types
 
 import pytest
 
-from conftest import binding_chain, child_env, exact, new_collection
+from support import OBJECT_HOST, ROOT, chain_of, exact, fresh, new_collection
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 DATASET = NS + "WrpCs_Dataset_F12B7572"
 LAYER = NS + "WrpCs_VectorLa_19CE0548"
@@ -23,7 +22,6 @@ GP = NS + "WrpNs_Formats.WrpNs_GeoPackage.WrpCs_GeoPacka_"
 GP_DATASET = GP + "E180511F"
 GEOJSON_LAYER = NS + "WrpNs_Formats.WrpNs_GeoJson.WrpCs_GeoJsonL_58021170"
 GEOJSON_DRIVER = NS + "WrpNs_Formats.WrpNs_GeoJson.WrpCs_GeoJsonD_75329FB2"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 GPD_NET = "Zorvik.Gis.Formats.GeoPackage.GeoPackageDataset"
 SRS = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
 
@@ -106,39 +104,6 @@ def test_open_lists_five_messages_own_first_and_takes_keywords(clr, gp):
     gp.GeoPackageDataset.open(options=None, path=path)
     assert member_calls(clr) == [DATASET + ".call_000_Open", GP_DATASET + ".call_000_Open"]
     assert vars(gp.GeoPackageDataset)["open"] is not vars(g.Dataset)["open"]
-
-
-PRELUDE = """if True:
-    import json, _zorvik_standin as S, zorvik.gis as g, zorvik.gis._testtypes as tt
-    out = {}
-    def chain(f):
-        try:
-            f()
-        except Exception as e:
-            items = []
-            while e is not None:
-                items.append([type(e).__name__, str(e), e.__cause__ is not None and e.__cause__ is e.__context__])
-                e = e.__cause__
-            return items
-"""
-
-
-def fresh(missing, body):
-    """What `body` (code after PRELUDE, filling the dict `out`) found in a fresh process whose
-    stand-in lacks the delegates `missing` ([(interop type, member)]); it must end with no live
-    handles and no ledger faults."""
-    code = PRELUDE + "".join("    " + line + "\n" for line in body.strip().splitlines()) + \
-        '    out["live"] = S.live_handles()\n    out["faults"] = S.faults()\n    print("OUT=" + json.dumps(out))\n'
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
-                       env=child_env({"ZORVIK_STANDIN_MISSING": ";".join("%s:%s" % m for m in missing)}))
-    assert r.returncode == 0, r.stdout + r.stderr
-    out = json.loads([l for l in r.stdout.splitlines() if l.startswith("OUT=")][-1][4:])
-    assert (out.pop("live"), out.pop("faults")) == (0, [])
-    return out
-
-
-def chain_of(interop, member, referenced=False):
-    return [list(x) for x in binding_chain(interop, member, referenced=referenced)]
 
 
 def test_open_checks_its_own_state_before_any_row():

@@ -8,8 +8,7 @@ import importlib
 
 import pytest
 
-from conftest import exact
-from test_formats_datasets import chain_of, fresh
+from support import chain_of, exact, fresh
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 FILE_DRIVER = NS + "WrpCs_FileDriv_5BD10E08"

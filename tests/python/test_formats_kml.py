@@ -4,11 +4,10 @@ nullable, class-typed and scalar properties."""
 
 import pytest
 
-from conftest import NO_INDEX, bad_key, exact, int32_message, new_collection
+from support import NO_INDEX, OBJECT_HOST, bad_key, exact, int32_message, new_collection
 
 LAYER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpCs_KmlLayer_F8A7066B"
 SF = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_SpecificFields."
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 
 
 @pytest.fixture

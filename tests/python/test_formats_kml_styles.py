@@ -4,13 +4,12 @@ the list style's item icons as a read-only list, and the five style enumerations
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import ZEROS, binding_chain, check_enumeration_type, exact, unbound_class_host
 
 ST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_Styles."
 COLOR_STYLE = ST + "WrpCs_KmlAbstr_FB305F06"
 BALLOON = ST + "WrpCs_KmlBallo_93BE0E98"
 LIST_STYLE = ST + "WrpCs_KmlListS_9C03AE10"
-ZEROS = "00" * 16
 
 
 @pytest.fixture
@@ -300,7 +299,7 @@ def test_colour_capsule_form(tmp_path):
 
 def test_colour_and_item_icon_paths_keep_no_reference(clr, styles):
     import zorvik.quenby as q
-    from test_refleaks import assert_no_leak, failing
+    from support import assert_no_leak, failing
     balloon, red = styles.KmlBalloonStyle(), q.Color(0xFFFF0000)
     listing, icons = styles.KmlListStyle(), [styles.KmlItemIcon()]
     clr.standin.set_call_logging(False)

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 FILE_DRIVER = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_FileDriv_5BD10E08"
 DRIVERS = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Drivers_6EF51735"
@@ -281,7 +281,7 @@ def test_gpx_separator_is_read_only(clr):
 
 def test_altitude_modes(clr):
     import zorvik.gis.formats.kml as kml
-    from conftest import check_enumeration_type
+    from support import check_enumeration_type
     check_enumeration_type(clr, kml.AltitudeModes, "AltitudeModes", "zorvik.gis.formats.kml",
                            [("NONE", 0), ("RELATIVE_TO_GROUND", 1), ("CLAMP_TO_GROUND", 2), ("ABSOLUTE", 3)],
                            "Zorvik.Gis.Formats.Kml.AltitudeModes")

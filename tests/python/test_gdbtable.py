@@ -11,11 +11,12 @@ import uuid
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact, new_collection
+from support import (BOOM, BOOM_MESSAGE, NO_CONSTRUCTOR, check_enumeration_type, check_with_disposes, exact,
+                     host_prefix, new_collection)
 
 MODULE = "zorvik.gis.common.formats.gdbtable"
 NS = "Zorvik.Gis.Common.Formats.GdbTable."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_GdbTable.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "GdbTable")
 INTEROP = {
     "GdbBezierSegment": "AEE6BE9C", "GdbCircularArcSegment": "B42695F5", "GdbCurveSegment": "BAA65561",
     "GdbEllipticArcSegment": "3743667D", "GdbFieldDescription": "1272D393", "GdbMultiPartShape": "4F2BF491",
@@ -34,13 +35,10 @@ ENUMS = {
                           ("MULTI_PATCH", 9)],
     "GdbTableVersion": [("VERSION9", 0), ("VERSION10", 1)],
 }
-NO_CONSTRUCTOR = "type has no available constructor"
 GUID = uuid.UUID("00112233-4455-6677-8899-aabbccddeeff")
 UTC, LOCAL = 1 << 62, 2 << 62
 HOUR = 36000000000  # ticks
 Y2000 = 630822816000000000  # 2000-01-01 00:00 in ticks
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 
 
 def host(name):

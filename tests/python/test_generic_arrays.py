@@ -8,12 +8,10 @@ import sys
 
 import pytest
 
-from conftest import (Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left, double_bits, exact,
-                      int32_message, new_collection)
+from support import (COORDINATE, GENERIC, Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left,
+                     double_bits, exact, int32_message, new_collection)
 
-GENERIC = "Zorvik.WrpGen.Generic."
 MODULE = "zorvik.gis._wrpgen._generic"
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 
 
 class Category:

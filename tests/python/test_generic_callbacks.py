@@ -14,9 +14,8 @@ import uuid
 
 import pytest
 
-from conftest import new_collection
+from support import COORDINATE, new_collection
 
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 GRAPHICAL = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects.GraphicalObject"
 AXIS = "Zorvik.Gis.SpatialReferencing.Axis"
 NESTED_READ = "maximum recursion depth exceeded while .NET reads nested Python lists"

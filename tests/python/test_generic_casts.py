@@ -4,7 +4,8 @@ kind (the List of Coordinate)."""
 
 import pytest
 
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
+from support import COORDINATE
+
 ENUMERABLE = "System.Collections.Generic.IEnumerable`1[Zorvik.Gis.Common.Coordinate]"
 LIST = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
 ITERABLE_HOST = "Zorvik.WrpGen.Generic.SiApiEnumerable_62BB5C86"

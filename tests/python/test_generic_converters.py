@@ -6,10 +6,8 @@ import re
 
 import pytest
 
-from conftest import binding_chain, new_collection
+from support import COORDINATE, GENERIC, binding_chain, new_collection
 
-GENERIC = "Zorvik.WrpGen.Generic."
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 
 # Element type of each converter hash.
 ELEMENTS = {

@@ -4,7 +4,7 @@ stand-in lacks the delegates named in ZORVIK_STANDIN_MISSING."""
 
 import pytest
 
-from conftest import printed
+from support import DISPOSABLE, printed
 
 def message(interop, member, code=-2146233069):
     return ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Gis)' type, an error occurred - "
@@ -14,7 +14,6 @@ def message(interop, member, code=-2146233069):
 REFERENCED = "one or more refereced type is not initialized"
 ENUMERATOR = "Zorvik.WrpGen.Generic.SiApiEnumerator_62BB5C86"
 ENUMERABLE = "Zorvik.WrpGen.Generic.SiApiEnumerable_62BB5C86"
-DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"
 
 
 @pytest.fixture

@@ -8,8 +8,9 @@ import struct
 
 import pytest
 
+from support import COORDINATE
+
 ENUMERABLE = "System.Collections.Generic.IEnumerable`1[%s]"
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 FEATURE = "Zorvik.Gis.Feature"
 GEOMETRY = "Zorvik.Gis.Geometries.IGeometry"
 LIST_OF_COORDINATE = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"

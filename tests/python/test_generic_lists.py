@@ -9,10 +9,9 @@ import sys
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, exact, new_collection
+from support import COORDINATE, NOT_FOUND, binding_chain, exact, new_collection
 
 PREFIX = "Zorvik.WrpGen.Generic."
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 LIST_OF_COORDINATE = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
 NOT_INT32 = "the index (%d) is out of the INT32 range"
 MODIFIED = "the collection was modified during the operation"

@@ -10,13 +10,11 @@ import sys
 
 import pytest
 
-from conftest import (Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left, double_bits, exact,
-                      int32_message, new_collection)
+from support import (COORDINATE, GENERIC, Sized, UnreadableItems, assert_search_follows, binding_chain, blocks_left,
+                     double_bits, exact, int32_message, new_collection)
 
-GENERIC = "Zorvik.WrpGen.Generic."
 MODULE = "zorvik.gis._wrpgen._generic"
 TESTTYPES = "zorvik.gis._testtypes"
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 LIST_OF_COORDINATE = "System.Collections.Generic.List`1[%s]" % COORDINATE
 ROLIST_OF_COORDINATE = "System.Collections.Generic.IReadOnlyList`1[%s]" % COORDINATE
 

@@ -11,7 +11,7 @@ import gc
 
 import pytest
 
-from conftest import binding_chain, exact, int32_message, new_collection, printed
+from support import BOOM, NO_CONSTRUCTOR, PROXY, binding_chain, exact, int32_message, new_collection, printed
 
 GEO = "Zorvik.Gis.Geometries."
 INTEROP = {
@@ -25,9 +25,6 @@ SHORT = {v: k for k, v in HOST.items()}
 CLASSES = list(INTEROP)
 COLLECTIONS = ["GeometryCollection", "MultiPoint", "MultiCurve", "MultiLineString", "MultiSurface", "MultiPolygon"]
 SRS = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
-NO_CONSTRUCTOR = "type has no available constructor"
-PROXY = "Proxy error(%s): %s"
-BOOM = ("System.InvalidOperationException", "boom")
 
 
 class Geo:

@@ -10,7 +10,7 @@ import operator
 
 import pytest
 
-from conftest import NOT_FOUND, assert_search_follows, binding_chain, exact, new_collection, printed
+from support import NOT_FOUND, assert_search_follows, binding_chain, clear, exact, new_collection, printed
 
 NS = "Zorvik.Gis.Geometries."
 GEO = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Geometries."
@@ -112,11 +112,6 @@ def wrap(clr, type_name, run_time=UNLISTED, **kw):
     """An object of the geometries type `type_name` around a new stand-in object of `run_time`."""
     import zorvik.gis.geometries
     return clr.tt.gn_wrap(getattr(zorvik.gis.geometries, type_name), clr.new(run_time, **kw))
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def measurement(clr):

@@ -5,8 +5,7 @@ failure of its own init steps with a clean retry (fresh processes)."""
 
 import pytest
 
-from conftest import check_enumeration_type, exact
-from test_module_tree_faults import check_failed_step_then_retry, type_error
+from support import check_enumeration_type, check_failed_step_then_retry, exact, type_error
 
 NS = "Zorvik.Gis.Geometries."
 MODULE = "zorvik.gis.geometries"

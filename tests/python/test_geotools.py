@@ -4,7 +4,7 @@ way analyzer and the vector layer extension, against scripted stand-in answers."
 
 import pytest
 
-from conftest import exact
+from support import LATE, exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_GeoTools."
 OPS = NS + "WrpCs_Geometry_5FAEAECC"
@@ -16,7 +16,6 @@ EXT = NS + "WrpNs_Extensions.WrpCs_VectorLa_DB046BFE"
 OPTIONS = {"NearPointsCleanerOptions": "4EF6DB8F", "SimplifySegmentsOptions": "AEF034B5",
            "PointGeneratorOptions": "CC174C8F", "LineGeneratorOptions": "2E2F71BA",
            "PolygonGeneratorOptions": "4C81FED9", "StarGeneratorOptions": "D430F391"}
-LATE = ("System.InvalidOperationException", "late")
 GEO = "Zorvik.Gis.Geometries."
 LAYER = "Zorvik.Gis.VectorLayer"
 

@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from conftest import ASSEMBLY_ROOT, RUNTIME_ROOT, STANDIN_PYTHON, TESTING_DIR, child_env, scenario_command
+from support import ASSEMBLY_ROOT, RUNTIME_ROOT, STANDIN_PYTHON, TESTING_DIR, child_env, scenario_command
 
 WRAP_NAME = "libzorvik.embed.coreclrwrap.so"
 

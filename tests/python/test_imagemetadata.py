@@ -3,12 +3,11 @@ the read-only metadata values, against scripted stand-in answers."""
 
 import pytest
 
-from conftest import exact
+from support import LATE, exact, wrapper
 
 NS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata."
 READER = NS + "WrpCs_ImageMet_982635A1"
 DATA = NS + "WrpCs_ImageDat_F86BD8BA"
-LATE = ("System.InvalidOperationException", "late")
 R = "Zorvik.Gis.ImageMetadata.ImageMetadataReader"
 
 
@@ -17,8 +16,7 @@ def im(clr):
     return clr.gis.imagemetadata
 
 
-def wrap(clr, t):
-    return clr.tt.gn_wrap(t, clr.new("Zorvik.Gis.ImageMetadata." + t.__name__))
+wrap = wrapper("Zorvik.Gis.ImageMetadata.")
 
 
 @pytest.mark.parametrize("method, item, message", [

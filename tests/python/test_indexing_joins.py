@@ -5,13 +5,12 @@ joins of VectorLayer typed by their options, and the deletion error each namespa
 
 import pytest
 
-from conftest import exact
+from support import exact
 
 I = "Zorvik.Gis.Indexing."
 J = "Zorvik.Gis.Relationship.Joins."
 RTREE = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Indexing.WrpNs_RTree.WrpCs_RTree_C591B95E"
 QIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Indexing.WrpNs_QixTree.WrpCs_QixTree_25A027E3"
-LATE = ("System.InvalidOperationException", "late")
 
 
 @pytest.fixture

@@ -19,9 +19,9 @@ INDEXED = MUTABLE + ["array"]
 
 
 @pytest.fixture
-def tt(clr):
-    clr.tt.clear_arg_log()
-    return clr.tt
+def tt(tt):
+    tt.clear_arg_log()
+    return tt
 
 
 def args_of(tt, member):

@@ -6,14 +6,15 @@ import re
 
 import pytest
 
-STREAM = "Zorvik.WrpGen.Interop.SiApiStream"
+from support import STREAM
+
 NO_READ, NO_WRITE, NO_SEEK = 1, 2, 4
 
 
 @pytest.fixture
-def tt(clr):
-    clr.tt.clear_arg_log()
-    return clr.tt
+def tt(tt):
+    tt.clear_arg_log()
+    return tt
 
 
 def calls(clr, member):

@@ -5,12 +5,10 @@ import io
 
 import pytest
 
-from conftest import printed
+from support import EXCHANGE, OBJECT_HOST, printed
 
 INTEROP = "zorvik.gis._wrpgen._interop."
 ENUMERATOR = "Zorvik.WrpGen.Interop.SiApiEnumerator"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 
 ORDER = ["_IDisposableWrapper", "_IterWrapper", "_IterableWrapper", "_IColWrapper", "_IListWrapper",
          "_RoColBaseWrapper", "_ColBaseWrapper", "_ArrayWrapper", "_ArrListWrapper", "_ShlBufferView",
@@ -32,9 +30,9 @@ CLASS_KINDS = ["_ArrayWrapper", "_ArrListWrapper", "_ColBaseWrapper", "_RoColBas
 
 
 @pytest.fixture
-def tt(clr):
-    clr.tt.clear_arg_log()
-    return clr.tt
+def tt(tt):
+    tt.clear_arg_log()
+    return tt
 
 
 @pytest.fixture

@@ -10,12 +10,10 @@ import weakref
 
 import pytest
 
-from conftest import exact
-from test_refleaks import assert_no_leak
+from support import LATE, assert_no_leak, exact
 
 PATH = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Abstract_EED2800E"
 FEATURE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941"
-LATE = ("System.InvalidOperationException", "late")
 
 
 @pytest.fixture

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import Sized, exact
+from support import Sized, exact, wrap
 
 LAB = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Labeling."
 LINE = LAB + "WrpNs_Line."
@@ -32,10 +32,6 @@ LINE_TYPES = ["CompoundLabelPosition", "CurvedLinePlacer", "IAlongLinePlacer", "
 @pytest.fixture
 def lab(clr):
     return clr.gis.labeling
-
-
-def wrap(clr, t, clr_name):
-    return clr.tt.gn_wrap(t, clr.new(clr_name))
 
 
 def test_module_types_and_marks(clr, lab):

@@ -12,13 +12,13 @@ import sys
 
 import pytest
 
-from conftest import (assert_search_follows, check_enumeration_type, check_with_disposes, exact, int32_message,
-                      new_collection, unbound_class_host)
+from support import (NO_CONSTRUCTOR, assert_search_follows, check_enumeration_type, check_with_disposes, exact,
+                     host_prefix, int32_message, new_collection, unbound_class_host, wrap)
 
 MODULE = "zorvik.gis.common.formats.mapinfo"
 NS = "Zorvik.Gis.Common.Formats.MapInfo."
 GO_NS = NS + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo")
 INTEROP = {"Column": "049D6E78", "CoordinateSystem": "F58FBEB1", "Datum": "135AE437", "IDataRow": "3904285E",
            "IDataRowsFile": "1C3CB0A5", "IGraphcialObjectsFile": "805CC7B3", "MapInfoException": "8F2FFE47",
            "MapInfoSizes": "E66E86ED"}
@@ -35,7 +35,6 @@ SIZES = ["HEADER_SIZE", "OBJECTS_HEADER", "COORDINATE_HEADER", "UNCOMPRESSED_COO
          "SEGMENT_HEADER", "SEGMENT_HEADER450"]
 CASTS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 LIST_METHODS = ["index", "count", "copy", "contains", "__enter__", "__exit__", "get_type"] + CASTS
-NO_CONSTRUCTOR = "type has no available constructor"
 NO_ROW = "can't build IDataRow value from '%s'"
 
 
@@ -47,10 +46,6 @@ def host(name):
 def mi(clr):
     import zorvik.gis.common.formats.mapinfo as mi
     return mi
-
-
-def wrap(clr, t, run_time, **kw):
-    return clr.tt.gn_wrap(t, clr.new(run_time, **kw))
 
 
 def calls(clr, name):
@@ -307,7 +302,7 @@ def test_a_wrapped_get_type_takes_the_builtin_place_among_other_methods(tmp_path
 
 
 def test_a_broken_read_only_list_host_makes_the_file_interface_unusable(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_3904285E"
     r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["rows", "static", "common.formats.mapinfo.IDataRowsFile", "_cast_to", [None]],

@@ -8,11 +8,11 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import BOOM, CASTS, binding_chain, check_enumeration_type, exact, host_prefix, unbound_class_host
 
 MODULE = "zorvik.gis.common.formats.mapinfo.graphicalobjects"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_GraphicalObjects.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "GraphicalObjects")
 COORD = "Zorvik.Gis.Common.Coordinate"
 INTEROP = {
     "Arc": "E99BB374", "Ellipse": "E3CA2F39", "GraphicalCollection": "24301122", "GraphicalObject": "A7B36481",
@@ -26,8 +26,6 @@ KINDS = ["None", "Point", "MultiPoint", "Line", "Polyline", "Region", "Rectangle
 MEMBERS = [("NONE", 0), ("POINT", 1), ("MULTI_POINT", 2), ("LINE", 3), ("POLYLINE", 4), ("REGION", 5),
            ("RECTANGLE", 6), ("ROUNDED_RECTANGLE", 7), ("TEXT", 8), ("ELLIPSE", 9), ("ARC", 10),
            ("GRAPHICAL_COLLECTION", 11)]
-BOOM = ("System.InvalidOperationException", "boom")
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 CONSTRUCTIBLE = [k for k in KINDS if k != "None"] + ["Polygon"]
 # the coordinate properties of each kind
 COORDINATES = {"Arc": ["ellipse_coordinate1", "ellipse_coordinate2"], "Ellipse": ["coordinate1", "coordinate2"],

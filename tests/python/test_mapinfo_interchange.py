@@ -8,18 +8,17 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact, new_collection, unbound_class_host
+from support import (BOOM, CASTS, check_enumeration_type, check_with_disposes, clear, exact, host_prefix,
+                     new_collection, unbound_class_host)
 
 MODULE = "zorvik.gis.common.formats.mapinfo.interchangeformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "InterchangeFormat."
 GO = MI + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_InterchangeFormat.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "InterchangeFormat")
 HOSTS = {"MidReader": "MidReade_D8B988BF", "MifReader": "MifReade_0AD5C560", "MifToken": "MifToken_BC239FFD",
          "MifTokenizer": "MifToken_18785FAD", "MifTokenType": "MifToken_B4E86040"}
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 LIST_METHODS = ["index", "count", "copy", "contains", "__enter__", "__exit__"]
-BOOM = ("System.InvalidOperationException", "boom")
 TOKEN_FIELDS = ["eof", "open", "close", "comma", "newline"]
 TOKEN_KINDS = [("NEWLINE", 0), ("OPEN", 1), ("CLOSE", 2), ("COMMA", 3), ("KEYWORD", 4), ("STRING", 5), ("NUMBER", 6),
                ("EOF", 7)]
@@ -33,11 +32,6 @@ def ic(clr):
 
 def host(name):
     return PREFIX + HOSTS[name]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def host_calls(clr, name):
@@ -375,7 +369,7 @@ def test_mif_reader_properties(clr, ic):
 
 
 def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     roll = "Zorvik.WrpGen.Generic.SiApiCntReadOnlyCollection_A7B36481"
     r = unbound_class_host(run_scenario, tmp_path, roll, "SqLength", [
         ["mif", "static", "common.formats.mapinfo.interchangeformat.MifReader", "_cast_to", [None]],
@@ -386,7 +380,7 @@ def test_reader_that_cannot_bind_its_list_host(run_scenario, tmp_path):
 
 
 def test_token_that_cannot_bind_refuses_its_static_members(run_scenario, tmp_path):
-    from conftest import binding_chain
+    from support import binding_chain
     ic = "common.formats.mapinfo.interchangeformat."
     r = unbound_class_host(run_scenario, tmp_path, host("MifToken"), "getsa_Comma", [
         ["number", "static", ic + "MifToken", "number", ["1"]],

@@ -8,20 +8,17 @@ import gc
 
 import pytest
 
-from conftest import check_enumeration_type, check_with_disposes, exact
+from support import BOOM, CASTS, NOT_A_LIST, check_enumeration_type, check_with_disposes, clear, exact, host_prefix
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat.map"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "TabFormat.Map."
 GO = MI + "GraphicalObjects."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_TabFormat.WrpNs_Map.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "TabFormat", "Map")
 HOSTS = {"MapBlockTypes": "MapBlock_D49635CD", "MapCoordinatesSection": "MapCoord_A6DC85BD",
          "MapHeader": "MapHeade_11273B82", "MapHeaderConst": "MapHeade_94D1EFF3",
          "MapObjectsHeader": "MapObjec_DF8680AC", "MapReader": "MapReade_FB66231E", "MapTransform": "MapTrans_1A8957F2"}
 PATH = "Zorvik.Gis.Common.AbstractPathInternal"
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
-BOOM = ("System.InvalidOperationException", "boom")
 CODES = [("NONE", 0), ("POINT", 2), ("LINE", 5), ("POLYLINE", 8), ("ARC", 11), ("REGION", 14), ("TEXT", 17),
          ("RECTANGLE", 20), ("ROUNDED_RECTANGLE", 23), ("ELLIPSE", 26), ("MULTI_POLYLINE", 38), ("FONT_POINT", 41),
          ("CUSTOM_POINT", 44), ("V450_REGION", 47), ("V450_MULTI_POLYLINE", 50), ("MULTI_POINT", 53),
@@ -68,11 +65,6 @@ def mp(clr):
 
 def host(name):
     return PREFIX + HOSTS[name]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def quadrant(n=1):

@@ -5,7 +5,7 @@ through the same steps, and the next import builds the whole tree."""
 
 import pytest
 
-from test_module_tree_faults import check_failed_step_then_retry, module_error, type_error
+from support import check_failed_step_then_retry, module_error, type_error
 
 FORMATS = "zorvik.gis.common.formats"
 GDB = FORMATS + ".gdbtable"

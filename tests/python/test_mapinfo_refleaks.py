@@ -5,7 +5,7 @@ keeps, object-typed constants."""
 
 import pytest
 
-from test_refleaks import assert_no_leak, env, failing  # noqa: F401 (env is a fixture)
+from support import BOOM, assert_no_leak, failing
 
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 GIS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo."
@@ -15,7 +15,6 @@ TOKEN = GIS + "WrpNs_InterchangeFormat.WrpCs_MifToken_BC239FFD"
 DAT = GIS + "WrpNs_TabFormat.WrpCs_DatReade_D4045CBC"
 TRANSFORM = GIS + "WrpNs_TabFormat.WrpNs_Map.WrpCs_MapTrans_1A8957F2"
 CONST = GIS + "WrpNs_TabFormat.WrpNs_Map.WrpCs_MapHeade_94D1EFF3"
-BOOM = ("System.InvalidOperationException", "boom")
 
 
 def _ops(clr):

@@ -7,14 +7,12 @@ import gc
 
 import pytest
 
-from conftest import exact
+from support import BOOM, CASTS, clear, exact, host_prefix
 
 MODULE = "zorvik.gis.common.formats.mapinfo.styling"
 NS = "Zorvik.Gis.Common.Formats.MapInfo.Styling."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_Styling.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "Styling")
 INTEROP = {"Brush": "Brush_A820A035", "Color": "Color_4B84F24F", "Pen": "Pen_D5CF7AD2", "Symbol": "Symbol_7022F5BD"}
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
-BOOM = ("System.InvalidOperationException", "boom")
 COLOR = "1:" + NS + "Color"
 
 # per type: its properties in table order with their getter delegates
@@ -34,11 +32,6 @@ def m(clr):
 
 def host(name):
     return PREFIX + INTEROP[name]
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def host_calls(clr, name):

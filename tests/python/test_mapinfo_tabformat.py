@@ -8,17 +8,15 @@ import sys
 
 import pytest
 
-from conftest import check_with_disposes, exact, new_collection
+from support import BOOM, CASTS, check_with_disposes, clear, exact, host_prefix, new_collection
 
 MODULE = "zorvik.gis.common.formats.mapinfo.tabformat"
 MI = "Zorvik.Gis.Common.Formats.MapInfo."
 NS = MI + "TabFormat."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Common.WrpNs_Formats.WrpNs_MapInfo.WrpNs_TabFormat.WrpCs_"
+PREFIX = host_prefix("Common", "Formats", "MapInfo", "TabFormat")
 DAT = PREFIX + "DatReade_D4045CBC"
 TAB = PREFIX + "TabFileD_89DF480F"
 PATH = "Zorvik.Gis.Common.AbstractPathInternal"
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
-BOOM = ("System.InvalidOperationException", "boom")
 OPENERS = [("open_native", "OpenNative"), ("open_dbf", "OpenDbf")]
 
 
@@ -26,11 +24,6 @@ OPENERS = [("open_native", "OpenNative"), ("open_dbf", "OpenDbf")]
 def tf(clr):
     import zorvik.gis.common.formats.mapinfo.tabformat
     return zorvik.gis.common.formats.mapinfo.tabformat
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def path_object(clr):

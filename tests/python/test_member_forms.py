@@ -14,13 +14,11 @@ import uuid
 
 import pytest
 
-from conftest import exact
+from support import LATE, LATE_MESSAGE, ROOT, exact
 
 READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageMet_982635A1"
 DATA = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageDat_F86BD8BA"
 NEAR = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_GeoTools.WrpCs_NearPoin_4EF6DB8F"
-LATE = ("System.InvalidOperationException", "late")
-LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
 
 UTC, LOCAL = 1 << 62, 2 << 62
 HOUR = 36000000000  # ticks
@@ -249,8 +247,6 @@ def test_deletion_error_is_the_namespace_datum(clr):
 
 
 # ---- the converters an element of generic types needs ----
-
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 @pytest.mark.parametrize("file, name, converters, missing", [

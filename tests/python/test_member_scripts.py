@@ -5,14 +5,12 @@ scripts, log their arguments, and hand back new handles that the binding release
 
 import pytest
 
-from conftest import exact, new_collection
+from support import LATE, LATE_MESSAGE, new_collection
 
 FEATURE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Feature_77F1A941"
 ATTRIBUTE = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_FeatureA_33BE87A2"
 PATH = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_Abstract_EED2800E"
 COLLECTION = "WrpNs_Zorvik.WrpNs_Gis.WrpCs_BaseFeat_F8E1A2FE"
-LATE = ("System.InvalidOperationException", "late")
-LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
 
 
 @pytest.fixture

@@ -5,7 +5,7 @@ process whose stand-in lacks one delegate: a host binds once per process."""
 
 import pytest
 
-from conftest import binding_chain, printed
+from support import DISPOSABLE, binding_chain, printed
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 DRIVERS = NS + "WrpCs_Drivers_6EF51735"
@@ -13,7 +13,6 @@ DRIVER = NS + "WrpCs_Driver_4DD0A1D9"
 FILE_DRIVER = NS + "WrpCs_FileDriv_5BD10E08"
 DATABASE_DRIVER = NS + "WrpCs_Database_B8EC3822"
 RASTER_DRIVER = NS + "WrpCs_RasterDr_76857D51"
-DISPOSABLE = "Zorvik.WrpGen.Interop.SiApiDisposable"
 
 S = "__import__('_zorvik_standin')"
 TT = "__import__('zorvik.gis._testtypes', fromlist=['_'])"

@@ -9,9 +9,7 @@ import sys
 
 import pytest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-MODEL = os.path.join(ROOT, "model")
-VALIDATE = os.path.join(ROOT, "tools", "validate_model.py")
+from support import MODEL, ROOT, VALIDATE
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import model as model_mod  # noqa: E402

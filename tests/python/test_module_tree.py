@@ -2,76 +2,9 @@
 package attributes, importable by dotted name, entered into sys.modules only after a successful
 import, and held by nothing but the dicts that hold them."""
 
-import glob
-import json
-import os
-
 import pytest
 
-from conftest import printed
-
-MODEL_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model")
-
-ROOT_CHILDREN = ["common", "epsg", "formats", "geotools", "geometries", "imagemetadata", "indexing", "labeling",
-                 "painting", "projections", "raster", "relationship", "rendering", "spatialreferencing", "topology"]
-FORMATS_CHILDREN = ["bmpw", "csv", "database", "esriascii", "esrijson", "filegdb", "gdal", "geojson", "geojsonseq",
-                    "geopackage", "geotiff", "gml", "gpx", "infile", "inmemory", "jpegw", "kml", "mapinfointerchange",
-                    "mapinfotab", "osmxml", "pngw", "postgis", "shapefile", "sqlserver", "tiffw", "topojson",
-                    "worldfile", "xyztile"]
-PACKAGES = {"", "common", "common.formats", "common.formats.mapinfo", "common.formats.mapinfo.tabformat", "formats",
-            "formats.database", "formats.kml", "geotools", "indexing", "labeling", "raster", "relationship",
-            "rendering", "rendering.formats", "topology"}
-SOME_CHILDREN = [
-    ("common", ["formats", "io"]),
-    ("common.formats", ["dbase", "gdbtable", "mapinfo", "wkb", "wkt", "xml"]),
-    ("common.formats.mapinfo", ["graphicalobjects", "interchangeformat", "styling", "tabformat"]),
-    ("rendering", ["colorizers", "formats", "labelings", "sld", "symbolizers"]),
-    ("rendering.formats", ["bmp", "jpeg", "png", "svg"]),
-    ("topology", ["algorithms", "buffer", "graph"]),
-    ("labeling", ["line"]),
-]
-
-
-def full(short):
-    return "zorvik.gis" + ("." + short if short else "")
-
-
-def model_modules():
-    """Module names of the namespaces the model lists."""
-    names = set()
-    for path in glob.glob(os.path.join(MODEL_DIR, "*.json")):
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-        if "namespace" in data:
-            names.add(data["namespace"].lower())
-    return names
-
-
-# The .NET internal modules below the root, beside the namespace tree.
-WRPGEN = ["zorvik.gis._wrpgen", "zorvik.gis._wrpgen._interop", "zorvik.gis._wrpgen._generic"]
-
-
-def check_tree(tree):
-    by_name = {m["name"]: m for m in tree}
-    namespace_modules = [m["name"] for m in tree if "._" not in m["name"]]
-    assert len(namespace_modules) == 83
-    assert set(namespace_modules) == model_modules()
-    assert set(WRPGEN) <= set(by_name)
-    for m in tree:
-        assert m["in_sys"] and m["importlib"], m["name"]
-    # depth first, children before the next sibling
-    assert namespace_modules.index("zorvik.gis.common.io") < namespace_modules.index("zorvik.gis.epsg")
-    assert [c for c in by_name["zorvik.gis"]["children"] if not c.startswith("_")] == ROOT_CHILDREN
-    assert by_name["zorvik.gis.formats"]["children"] == FORMATS_CHILDREN
-    for short, children in SOME_CHILDREN:
-        assert by_name[full(short)]["children"] == children
-    for name in namespace_modules:
-        m = by_name[name]
-        if name[len("zorvik.gis."):] in PACKAGES or name == "zorvik.gis":
-            assert (m["package"], m["path"]) == (name, []), name
-        else:
-            assert (m["package"], m["path"]) == (name.rpartition(".")[0], None), name
-            assert m["children"] == [], name
+from support import WRPGEN, check_tree, printed
 
 
 @pytest.mark.parametrize("first", ["zorvik.gis", "zorvik.gis.geometries", "zorvik.gis.common.formats.dbase",

@@ -15,11 +15,6 @@ NAMES = ("NsClass", "NsIfc", "NsValue")
 
 
 @pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
-@pytest.fixture
 def built(tt):
     m = tt.ns_module()
     yield m

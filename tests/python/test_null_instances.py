@@ -10,11 +10,12 @@ import re
 
 import pytest
 
+from support import COORDINATE
+
 MODEL = os.path.join(os.path.dirname(__file__), "..", "..", "model", "generic.json")
 INTEROP = ["_IDisposableWrapper", "_IterWrapper", "_IterableWrapper", "_IColWrapper", "_IListWrapper",
            "_RoColBaseWrapper", "_ColBaseWrapper", "_ArrayWrapper", "_ArrListWrapper", "_StreamWrapper"]
 TESTTYPES = ["TestBase", "TestDerived", "TestOther", "ITestIfc", "TestGeneric", "TestValue"]
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 LIST_OF_COORDINATE = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
 
 

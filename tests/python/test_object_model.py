@@ -6,18 +6,11 @@ import sys
 
 import pytest
 
-from conftest import Unraisable
+from support import EXCHANGE, OBJECT_HOST, Unraisable
 
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 BROKEN_MESSAGE = ("While initializing the host for the 'WrpNs_Zorvik.WrpNs_Gis.TestBrok_7E570006 "
                   "(Assembly=WrpInterop.Zorvik.Gis)' type, an error occurred - Method 'btp_IsAssignable' not found "
                   "(error=-2146233069)")
-
-
-@pytest.fixture
-def tt(clr):
-    return clr.tt
 
 
 def wrap(clr, type_name, py_type, **kw):

@@ -10,11 +10,6 @@ import uuid
 import pytest
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 @pytest.mark.parametrize("units", [[], [0x41], [0x48, 0x69, 0x20AC], [0xD800, 0xFFFF, 0]])
 def test_utf16_buffer_copies_the_units(tt, units):
     assert tt.u16_buffer(units) == units

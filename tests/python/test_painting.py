@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import exact
+from support import exact, wrapper
 
 PAINTING = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting."
 PEN = PAINTING + "WrpCs_PainterP_F1C8E9B7"
@@ -38,8 +38,7 @@ def q():
     return zorvik.quenby
 
 
-def wrap(clr, t, clr_name=None):
-    return clr.tt.gn_wrap(t, clr.new(clr_name or "Zorvik.Gis.Painting." + t.__name__))
+wrap = wrapper("Zorvik.Gis.Painting.")
 
 
 def test_module_types_marks_and_enumerations(clr, p):

@@ -11,7 +11,7 @@ import operator
 
 import pytest
 
-from conftest import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, assert_search_follows,
+from support import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, assert_search_follows,
     bad_key, blocks_left, exact, int32_message, new_collection, size_message)
 
 GEO = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Geometries."

@@ -11,12 +11,9 @@ import pickle
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, exact, printed
-from test_module_tree_faults import check_failed_step_then_retry, type_error
+from support import (BOOM, BOOM_MESSAGE, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, check_failed_step_then_retry, clear,
+                     exact, printed, type_error)
 
-NO_CONSTRUCTOR = "type has no available constructor"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 NOT_WRITABLE = "attribute '%s' of '%s' objects is not writable"
 NO_REMOVAL = "elements removing not supported"
 
@@ -31,11 +28,6 @@ def net_name(python_name):
 
 def full_name(t):
     return "%s.%s" % (t.__module__, t.__qualname__)
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 def host_calls(clr, host):

@@ -8,7 +8,7 @@ import importlib
 
 import pytest
 
-from conftest import exact
+from support import OBJECT_HOST, exact
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 F = NS + "WrpNs_Formats."
@@ -19,7 +19,6 @@ XYZ = F + "WrpNs_XyzTile.WrpCs_XyzTiles_48DD03D0"
 XYZ_DRIVER = F + "WrpNs_XyzTile.WrpCs_XyzTiles_F6BC2C66"
 CONNECTION = F + "WrpNs_XyzTile.WrpCs_XyzConne_71479D21"
 TILE = NS + "WrpNs_Raster.WrpNs_Web.WrpCs_WebTile_BC7FD20C"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 AP = "Zorvik.Gis.AbstractPath"
 RL = "Zorvik.Gis.Raster.RasterLayer"
 

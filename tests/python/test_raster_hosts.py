@@ -3,7 +3,7 @@ stops at the first missing delegate, the own host decides for the type, the Worl
 the root bases are referenced types of the drivers and options over them (TypeError chained under
 "one or more refereced type is not initialized"), and results that cannot be wrapped are released."""
 
-from conftest import NOT_FOUND, binding_chain, unbound_class_host
+from support import NOT_FOUND, binding_chain, unbound_class_host
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 LAYER = NS + "WrpNs_Raster.WrpCs_RasterLa_AE3CC76A"

@@ -8,7 +8,7 @@ import operator
 
 import pytest
 
-from conftest import Index, NO_INDEX, bad_key, check_enumeration_type, double_bits, exact, int32_message
+from support import Index, NO_INDEX, bad_key, check_enumeration_type, double_bits, exact, int32_message, wrapper
 
 R = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Raster."
 LAYER = R + "WrpCs_RasterLa_AE3CC76A"
@@ -28,8 +28,7 @@ def raster(clr):
     return zorvik.gis.raster
 
 
-def wrap(clr, t, net=None, **kw):
-    return clr.tt.gn_wrap(t, clr.new(net or "Zorvik.Gis.Raster." + t.__name__, **kw))
+wrap = wrapper("Zorvik.Gis.Raster.")
 
 
 def layer_of(clr, raster):

@@ -5,7 +5,6 @@ call grows it by about N. Under the debug interpreter every reference is counted
 moves it by N."""
 
 import array
-import collections
 import ctypes
 import datetime
 import decimal
@@ -19,78 +18,17 @@ import uuid
 
 import pytest
 
-WARMUP = 50
-N = 2000
-BOUND = 400
-REF_BOUND = 20
-TOTAL_REFS = getattr(sys, "gettotalrefcount", None)  # debug interpreter only
+from support import BOUND, COORDINATE, LATE, N, OBJECT_HOST, TOTAL_REFS, assert_no_leak, failing, growth
 
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
 FEATURE = "Zorvik.Gis.Features.Feature"
 ENUMERATOR_62 = "Zorvik.WrpGen.Generic.SiApiEnumerator_62BB5C86"
 ENUMERABLE_62 = "Zorvik.WrpGen.Generic.SiApiEnumerable_62BB5C86"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
-
-
-# Objects that outlive every call: a reference leaked to one of them allocates nothing, so their
-# reference counts are watched too.
-SHARED = (None, True, False, Ellipsis, NotImplemented, 0, 1, "")
-
-
-Growth = collections.namedtuple("Growth", "blocks refs total")
 
 
 def _case_id(value):
     """Test id of a parameter, without object addresses: the ids must be the same in every
     pytest-xdist worker."""
     return re.sub(r" at 0x[0-9a-fA-F]+", "", repr(value))[:40]
-
-
-def growth(op, watch=()):
-    """Growth over N calls: blocks, [reference count of each watched object], and the total
-    reference count (None without the debug interpreter)."""
-    watched = SHARED + tuple(watch)
-    for _ in range(WARMUP):
-        op()
-    gc.collect()
-    counts = [sys.getrefcount(o) for o in watched]
-    before = sys.getallocatedblocks()
-    total = TOTAL_REFS() if TOTAL_REFS else 0
-    for _ in range(N):
-        op()
-    gc.collect()
-    total = TOTAL_REFS() - total if TOTAL_REFS else None
-    return Growth(sys.getallocatedblocks() - before, [sys.getrefcount(o) - c for o, c in zip(watched, counts)],
-                  total)
-
-
-def assert_no_leak(op, watch=()):
-    grown = growth(op, watch)
-    assert grown.blocks < BOUND, "grew by %d blocks over %d calls" % (grown.blocks, N)
-    leaked = [(o, r) for o, r in zip(SHARED + tuple(watch), grown.refs) if r >= BOUND]
-    assert not leaked, "references leaked over %d calls: %r" % (N, leaked)
-    if grown.total is not None:
-        assert abs(grown.total) <= REF_BOUND, "total reference count moved by %d over %d calls" % (grown.total, N)
-
-
-def failing(error, fn, *args, **kwargs):
-    """An operation that must raise `error`."""
-    def op(*more):
-        try:
-            fn(*args, *more, **kwargs)
-        except error:
-            return
-        raise AssertionError("%r did not raise %s" % (fn, error.__name__))
-    return op
-
-
-@pytest.fixture
-def env(clr):
-    clr.standin.set_call_logging(False)
-    clr.tt.clear_arg_log()
-    yield clr
-    clr.standin.set_call_logging(True)
-    clr.standin.clear_injected()
 
 
 def test_the_measure_sees_a_leak_of_one_object_per_call():
@@ -957,7 +895,6 @@ IM_READER = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageMet_982635A1"
 IM_DATA = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_ImageMetadata.WrpCs_ImageDat_F86BD8BA"
 SVG_OPTIONS = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Painting.WrpCs_SvgOptio_F52D2301"
 UTC_2000 = 630822816000000000 | 1 << 62
-LATE = ("System.InvalidOperationException", "late")
 
 
 def _date_cases(clr):

@@ -8,8 +8,8 @@ import sys
 
 import pytest
 
-from conftest import (binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message, new_collection,
-                      unbound_class_host)
+from support import (ZEROS, binding_chain, check_enumeration_type, check_with_disposes, exact, int32_message,
+                     new_collection, unbound_class_host)
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 MAP = RN + "WrpCs_Map_F350FA7A"
@@ -19,7 +19,6 @@ RENDERER = RN + "WrpCs_Renderer_5AAC7EDE"
 RENDERERS = RN + "WrpCs_Renderer_D126520E"
 CASTS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 LIST_METHODS = ["index", "count", "copy", "contains"]
-ZEROS = "00" * 16
 
 
 @pytest.fixture
@@ -457,7 +456,7 @@ def test_a_broken_map_layer_list_host_makes_map_unusable(run_scenario, tmp_path)
 
 
 def test_failing_groups_and_refused_values_leak_nothing(clr, rendering):
-    from conftest import blocks_left
+    from support import blocks_left
     import zorvik.quenby as q
     layer, line = vector_layer(clr), rendering.symbolizers.SimpleLine()
     m = rendering.Map()

@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import binding_chain, exact, new_collection, unbound_class_host
+from support import ZEROS, binding_chain, exact, new_collection, unbound_class_host
 
 RN = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Rendering."
 SY = RN + "WrpNs_Symbolizers."
@@ -17,7 +17,6 @@ VECTOR_SYMBOLIZER = SY + "WrpCs_VectorSy_63B332B2"
 SIMPLE_LINE = SY + "WrpCs_SimpleLi_183DFD8C"
 LABELING = LB + "WrpCs_Labeling_92136AAD"
 RASTER_COLORIZER = CO + "WrpCs_RasterCo_015C704C"
-ZEROS = "00" * 16
 
 
 @pytest.fixture

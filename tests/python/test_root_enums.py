@@ -10,8 +10,7 @@ import weakref
 
 import pytest
 
-from conftest import binding_chain, exact, printed
-from test_root_module import ENUMS
+from support import ENUMS, binding_chain, exact, printed
 
 BUILTINS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as", "_is_assignable",
             "get_type"]

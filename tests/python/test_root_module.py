@@ -5,18 +5,7 @@ through ZORVIK_TEST_INIT_FAULT, in fresh processes) with a clean retry."""
 
 import pytest
 
-from conftest import printed
-from test_module_tree import ROOT_CHILDREN
-
-ENUMS = {
-    "AttributeDataType": [["INTEGER", 0], ["LONG", 1], ["GUID", 2], ["BOOLEAN", 3], ["DOUBLE", 4], ["DATE", 5],
-                          ["TIME", 6], ["DATE_TIME", 7], ["STRING", 8]],
-    "AutoIds": [["NONE", 0], ["NUMBER", 1], ["GUID", 2]],
-    "PointFormats": [["DECIMAL_DEGREES", 0], ["DEGREE_MINUTES_SECONDS", 1], ["DEGREE_DECIMAL_MINUTES", 2],
-                     ["GEO_REF", 3], ["MGRS", 4], ["USNG", 5], ["GARS", 6], ["PLUS_CODE", 7], ["MAIDENHEAD", 8],
-                     ["UTM", 9], ["UPS", 10]],
-    "SpatialReferenceSystemMode": [["THROW_EXCEPTION", 0], ["WRITE_IN_SYSTEM_TABLE", 1], ["SETUP_TO_ZERO", 2]],
-}
+from support import ENUMS, ROOT_CHILDREN, printed
 
 ITERABLE = "zorvik.gis._wrpgen._interop._IterableWrapper"
 DISPOSABLE = "zorvik.gis._wrpgen._interop._IDisposableWrapper"

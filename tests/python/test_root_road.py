@@ -11,7 +11,7 @@ import operator
 
 import pytest
 
-from conftest import exact, new_collection
+from support import BOOM, BOOM_MESSAGE, OBJECT_HOST, exact, new_collection
 
 NS = "WrpNs_Zorvik.WrpNs_Gis."
 FILE_DRIVER = NS + "WrpCs_FileDriv_5BD10E08"
@@ -24,12 +24,9 @@ DATABASE_OPTIONS = NS + "WrpCs_Database_A08196BC"
 SAVING = NS + "WrpCs_SavingOp_0F2574BE"
 CONVERSION = NS + "WrpCs_Conversi_8B6B3B65"
 ACTIONS = NS + "WrpCs_Attribut_117B9989"
-OBJECT_HOST = "Zorvik.WrpGen.Interop.ObjectHost"
 ENUMERATOR = "Zorvik.WrpGen.Generic.SiApiEnumerator_77F1A941"
 SRS = "Zorvik.Gis.SpatialReferencing.SpatialReferenceSystem"
 FEATURE = "Zorvik.Gis.Feature"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
 
 
 def wrapped(clr, t, clr_name, **kw):

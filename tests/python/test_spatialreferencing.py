@@ -8,16 +8,13 @@ that cannot bind and failed init steps (fresh processes)."""
 
 import pytest
 
-from conftest import NOT_FOUND, binding_chain, blocks_left, check_enumeration_type, exact, unbound_class_host
-from test_module_tree_faults import check_failed_step_then_retry, type_error
+from support import (BOOM, BOOM_MESSAGE, CASTS, NOT_A_LIST, NOT_FOUND, NO_CONSTRUCTOR, binding_chain, blocks_left,
+                     check_enumeration_type, check_failed_step_then_retry, clear, exact, host_prefix, type_error,
+                     unbound_class_host)
 
 MODULE = "zorvik.gis.spatialreferencing"
 NS = "Zorvik.Gis.SpatialReferencing."
-PREFIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_SpatialReferencing.WrpCs_"
-BOOM = ("System.InvalidOperationException", "boom")
-BOOM_MESSAGE = exact("Proxy error(System.InvalidOperationException): boom")
-NO_CONSTRUCTOR = "type has no available constructor"
-NOT_A_LIST = "argument should be empty list or list contains default value, not '%s'"
+PREFIX = host_prefix("SpatialReferencing")
 
 # interop hash of each class, in the order the init adds them (the ordinal order of the names)
 INTEROP = {
@@ -43,7 +40,6 @@ ENUMS = {
     "SpatialReferenceSystemType": [("UNKNOWN", 0), ("GEOGRAPHIC", 1), ("GEOCENTRIC", 2), ("PROJECTED", 3),
                                    ("VERTICAL", 4), ("LOCAL", 5)],
 }
-CASTS = ["get_type", "_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable"]
 
 SRS = "SpatialReferenceSystem"
 IDO = "IdentifiableObject"
@@ -133,11 +129,6 @@ def wrap(clr, type_name, run_time=None, **kw):
     NS + `run_time` (default the type's own)."""
     import zorvik.gis.spatialreferencing as m
     return clr.tt.gn_wrap(getattr(m, type_name), clr.new(NS + (run_time or type_name), **kw))
-
-
-def clear(clr):
-    clr.standin.clear_log()
-    clr.standin.clear_arg_log()
 
 
 SHORT = {host(name): name for name in INTEROP}

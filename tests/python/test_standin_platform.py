@@ -11,7 +11,7 @@ import sys
 
 import pytest
 
-from conftest import printed
+from support import EXCHANGE, GENERIC, printed
 
 BUILD_DIR = os.environ.get(
     "ZORVIK_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
@@ -28,7 +28,6 @@ if STANDIN_PYTHON not in sys.path:
 import _zorvik_standin as standin  # noqa: E402
 
 MISSING = -2146233069
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 OBJECT = "Zorvik.WrpGen.Interop.ObjectHost"
 
 interop = ctypes.CDLL(INTEROP)
@@ -208,8 +207,6 @@ def test_registered_type_reports_a_failed_release(clr):
 
 
 # ---- generic collection delegates, called as .NET's callers would ---------------------------
-
-GENERIC = "Zorvik.WrpGen.Generic."
 
 
 class VariantArg(ctypes.Structure):

@@ -5,9 +5,8 @@ import os
 
 import pytest
 
-from conftest import variant_runtime
+from support import EXCHANGE, variant_runtime
 
-EXCHANGE = "Zorvik.WrpGen.Interop.ExchangeHost"
 OBJECT = "Zorvik.WrpGen.Interop.ObjectHost"
 MISSING_CODE = -2146233069
 OUTER = "One or more errors occurred while loading the module 'zorvik.gis' (%d)"

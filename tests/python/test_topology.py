@@ -6,12 +6,10 @@ intersection matrix and the property deletion error."""
 
 import pytest
 
-from conftest import exact, int32_message, new_collection
+from support import COORDINATE, GENERIC, LATE, LATE_MESSAGE, exact, int32_message, new_collection
 
 T = "Zorvik.Gis.Topology."
 G = T + "Graph."
-COORDINATE = "Zorvik.Gis.Common.Coordinate"
-GENERIC = "Zorvik.WrpGen.Generic."
 GEOMETRY = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Topology_EF88FE1E"
 TREE = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Containm_20EC7086"
 TREE_NODE = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Containm_604FE355"
@@ -19,8 +17,6 @@ MATRIX = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Intersec_EAD870D2"
 GRAPH = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpNs_Graph.WrpCs_PlanarGr_5AC98684"
 NODE_MAP = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpNs_Graph.WrpCs_NodeMap_32D215C6"
 EDGE_END = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpNs_Graph.WrpCs_EdgeEnd_320151C8"
-LATE = ("System.InvalidOperationException", "late")
-LATE_MESSAGE = exact("Proxy error(System.InvalidOperationException): late")
 MODIFIED = exact("the collection was modified during the operation")
 HOLDER = "argument should be empty list or list contains default value, not '%s'"
 

@@ -17,11 +17,6 @@ def fresh_name(prefix="Zorvik.Gis.Fresh"):
     return "%s%d" % (prefix, next(_serial))
 
 
-@pytest.fixture
-def tt(clr):
-    return clr.tt
-
-
 def name_queries(clr):
     return clr.standin.call_log().count(GET_TYPE_NAME)
 

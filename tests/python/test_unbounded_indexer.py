@@ -12,7 +12,7 @@ import tracemalloc
 
 import pytest
 
-from conftest import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, bad_key, blocks_left,
+from support import (Index, NOT_ITERABLE, NO_INDEX, NO_REMOVING, Sized, UnreadableItems, bad_key, blocks_left,
     double_bits, exact, int32_message, new_collection, size_message)
 
 ITEM = "Zorvik.Gis.TestIdxItem"
