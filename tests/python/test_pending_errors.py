@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import blocks_left, child_env, exact, new_collection
+from support import blocks_left, child_env, exact, new_collection
 
 GENERIC = "Zorvik.WrpGen.Generic."
 ENUMERATOR = GENERIC + "SiApiEnumerator_"
