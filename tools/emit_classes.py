@@ -428,7 +428,9 @@ class ClassSource:
             alias = "ov_%s_%03d" % (mt.python_name, o.index)
             noargs = "" if o.params or keywords_always else "_noargs"
             if static:
-                function = "fn_static_method%s<%s, %s>" % (noargs, self.state, alias)
+                if noargs:
+                    refuse(self.t, "static method %s without parameters" % mt.name)
+                function = "fn_static_method<%s, %s>" % (self.state, alias)
             else:
                 function = "fn_method%s<%s>" % (noargs, alias)
             keywords = bool(o.params) or keywords_always
