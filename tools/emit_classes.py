@@ -24,7 +24,7 @@ SOURCE_INCLUDES = ["core/families/delegate_host.h", "core/families/generic_eleme
 CLASS_INCLUDES = ["core/families/casts.h", "core/families/class_family.h", "core/families/delegate_host.h",
                   "core/families/generic_host.h", "core/families/type_object.h"]
 ENUM_INCLUDES = ["core/families/delegate_host.h", "core/families/enum_family.h", "core/families/generic_host.h"]
-INTEROP = "core/interop/interop_types.h"
+INTEROP = "core/object/interop_types.h"
 GENERIC = "generated/generic/generic.h"
 CASTS = {"class": "PyWrpClassTypeCasts", "value_type": "PyWrpValueTypeCasts", "interface": "PyWrpInterfaceTypeCasts",
          "static_class": "PyWrpStaticClassCasts"}

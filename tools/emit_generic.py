@@ -59,7 +59,7 @@ TEXT_SEQUENCE_CATEGORIES = {"object"}
 CONVERTER_HEADERS = {"string": "core/convert/conversions.h", "object": "core/convert/conversions.h",
                      "int32": "core/convert/conversions.h", "int64": "core/convert/conversions.h",
                      "double": "core/convert/conversions.h", "float32": "core/convert/conversions.h",
-                     "stream": "core/interop/interop_types.h"}
+                     "stream": "core/object/interop_types.h"}
 
 
 # ---- names shared by the header, the element sources and the module ----------------------------
@@ -315,9 +315,9 @@ def element_includes(m, e, types, states, conv_kinds, iter_type, pyiter, collect
     if types:
         includes |= {"core/families/generic_type.h", "core/families/type_object.h"}
     if any(t.kind.tp_base for t in types):
-        includes.add("core/interop/interop_types.h")
+        includes.add("core/object/interop_types.h")
     if any(s.chain for s in states):
-        includes.add("core/interop/interop_types.h")
+        includes.add("core/object/interop_types.h")
     if conv_kinds or (iter_type is not None):
         includes.add("core/families/generic_enumerable.h")
     if collections or {"array", "irolist"} & set(conv_kinds):
@@ -373,8 +373,8 @@ def emit_element_source(m, h):
 # ---- generated/generic/generic_module.cpp ------------------------------------------------------
 
 def emit_module(m):
-    includes = ["core/callbacks/callback_tables.h", "core/families/generic_module.h", "core/interop/interop_types.h",
-                "core/startup/module_init.h", "generated/generic/generic.h"]
+    includes = ["core/families/generic_module.h", "core/object/interop_types.h", "core/startup/module_init.h",
+                "generated/generic/generic.h"]
     interface_sets = []
     for t in m.types:
         members = [m.common_types[ifc] if ifc in m.common_types else m.type_by_name(ifc).type_object

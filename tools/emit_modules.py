@@ -11,7 +11,7 @@ TEMPLATE = "namespace_module.cpp.in"
 INCLUDES = ["core/families/namespace_module.h"]
 ROOT_INCLUDES = INCLUDES + ["core/startup/module_init.h"]
 ROOT_PRELUDE = "fn_root_module_prelude"
-INTEROP = "core/interop/interop_types.h"
+INTEROP = "core/object/interop_types.h"
 GENERIC = "generated/generic/generic.h"
 
 

@@ -66,7 +66,7 @@ set(ZORVIK_GENERATED_PCH_HEADERS
   <core/families/generic_type.h>
   <core/families/sequence_algorithms.h>
   <core/families/type_object.h>
-  <core/interop/interop_types.h>)
+  <core/object/interop_types.h>)
 # zorvik_precompile_generated(target hand-written sources...)
 function(zorvik_precompile_generated target)
   target_precompile_headers(${target} PRIVATE ${ZORVIK_GENERATED_PCH_HEADERS})

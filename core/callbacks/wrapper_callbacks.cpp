@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/convert/conversions.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/object_model.h"
 #include "core/py/identifiers.h"
 #include "core/py/ref.h"

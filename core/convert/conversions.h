@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "abi/clr_records.h"
-#include "core/convert/string_arg.h"
 #include "core/py/ref.h"
+#include "core/py/string_arg.h"
 
 namespace zorvik {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/callbacks/callback_tables.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
 
@@ -85,11 +84,5 @@ PyObject* fn_get_py_none() {
 void fn_xinc_ref(PyObject* obj) { Py_XINCREF(obj); }
 
 void fn_xdec_ref(PyObject* obj) { Py_XDECREF(obj); }
-
-void* const m_py_obj_api_callbacks[3] = {
-    reinterpret_cast<void*>(&fn_get_py_none),
-    reinterpret_cast<void*>(&fn_xinc_ref),
-    reinterpret_cast<void*>(&fn_xdec_ref),
-};
 
 }  // namespace zorvik

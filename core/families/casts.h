@@ -28,8 +28,8 @@
 #include "core/families/type_object.h"
 #include "core/object/host_state.h"
 #include "core/object/object_model.h"
+#include "core/object/sibling_converters.h"
 #include "core/py/ref.h"
-#include "core/startup/siblings.h"
 
 namespace zorvik {
 

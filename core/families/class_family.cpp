@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/families/namespace_module.h"
-#include "core/interop/interop_types.h"
 #include "core/object/descriptors.h"
+#include "core/object/interop_types.h"
 #include "core/object/mark_attrs.h"
 
 namespace zorvik {

@@ -14,9 +14,9 @@
 #include "abi/clr_records.h"
 #include "core/convert/conversions.h"
 #include "core/object/host_state.h"
+#include "core/object/sibling_converters.h"
 #include "core/py/errors.h"
 #include "core/py/ref.h"
-#include "core/startup/siblings.h"
 
 namespace zorvik {
 

@@ -11,8 +11,8 @@
 #include "abi/clr_records.h"
 #include "core/convert/conversions.h"
 #include "core/object/object_model.h"
+#include "core/object/sibling_converters.h"
 #include "core/py/errors.h"
-#include "core/startup/siblings.h"
 
 namespace zorvik {
 

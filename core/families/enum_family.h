@@ -44,8 +44,8 @@
 #include "core/families/casts.h"
 #include "core/object/host_state.h"
 #include "core/object/object_model.h"
+#include "core/object/sibling_converters.h"
 #include "core/py/errors.h"
-#include "core/startup/siblings.h"
 
 namespace zorvik {
 

@@ -14,7 +14,7 @@
 
 #include "core/families/casts.h"
 #include "core/families/type_object.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 
 namespace zorvik {
 

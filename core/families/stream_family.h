@@ -15,7 +15,7 @@
 #include <Python.h>
 
 #include "core/families/type_object.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 
 namespace zorvik {
 

@@ -7,7 +7,7 @@
 #include "core/families/sequence_algorithms.h"
 #include "core/families/type_object.h"
 #include "core/interop/interop_hosts.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/object_model.h"
 
 namespace zorvik {

@@ -9,7 +9,7 @@
 #include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
 #include "core/interop/interop_hosts.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/mark_attrs.h"
 #include "core/object/object_model.h"
 

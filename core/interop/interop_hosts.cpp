@@ -1,6 +1,6 @@
 #include "core/interop/interop_hosts.h"
 
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 
 namespace zorvik {
 

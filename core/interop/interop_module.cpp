@@ -1,9 +1,10 @@
 // zorvik.gis._wrpgen._interop: the module object, then its eleven types readied, marked and added.
+#include "core/interop/interop_module.h"
+
 #include "core/callbacks/buffer_view.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/mark_attrs.h"
 #include "core/py/errors.h"
-#include "core/startup/module_init.h"
 
 namespace zorvik {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/families/type_object.h"
 #include "core/families/wrapper_common.h"
 #include "core/interop/interop_hosts.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/object_model.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"

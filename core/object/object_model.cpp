@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "core/object/sibling_converters.h"
 #include "core/object/types_map.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
-#include "core/startup/siblings.h"
 #include "host/exchange_host.h"
 #include "host/object_host.h"
 

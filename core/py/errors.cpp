@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "core/convert/string_arg.h"
 #include "core/py/identifiers.h"
 #include "core/py/ref.h"
+#include "core/py/string_arg.h"
 
 namespace zorvik {
 

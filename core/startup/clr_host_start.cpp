@@ -4,9 +4,9 @@
 
 #include <exception>
 
-#include "core/callbacks/callback_tables.h"
 #include "core/convert/string_builders.h"
 #include "core/py/errors.h"
+#include "core/startup/callback_tables.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/object_host.h"

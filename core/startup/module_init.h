@@ -24,8 +24,6 @@ extern RootModuleExtension root_module_extension;
 // from then on (borrowed result), or null with ImportError. Enters nothing into sys.modules.
 PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* parent);
 
-// The module zorvik.gis._wrpgen._interop (new reference), or null with ImportError.
-PyObject* wrpPye_mlit_FFFFFFFF_interop_wrappers();
 // The module zorvik.gis._wrpgen._generic (new reference), or null with ImportError.
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers();
 

@@ -12,28 +12,6 @@ const int32_t RefVer_sendor_C6067AD5[4] = {24, 5, 3, 0};
 const int32_t RefVer_ravlo_37FB89B0[4] = {24, 5, 3, 0};
 const int32_t RefVer_mossik_15FC0AB4[4] = {24, 5, 3, 0};
 
-PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_52DA2AC5_Color = nullptr;
-PyShCapsClrValueToPy wrpPyl_convcaps_clr_to_py_52DA2AC5_Color = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_318BC93D_Brush = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_7C757331_Pen = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_7C71CA59_Matrix = nullptr;
-PyShCapsClrValueToPy wrpPyl_convcaps_clr_to_py_EDE1485C_PointF = nullptr;
-PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_440538F9_Font = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_440538F9_Font = nullptr;
-PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_5A729016_Graphics = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_69488E53_StringFormat = nullptr;
-PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_8E29128D_TextureBrush = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_8E29128D_TextureBrush = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_359C4ED8_Object = nullptr;
-PyShCapsTranPyToClr wrpPyl_trancaps_py_to_clr_359C4ED8_Object = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_C08ECFAB_Type = nullptr;
-PyShCapsTranPyToClr wrpPyl_trancaps_py_to_clr_C08ECFAB_Type = nullptr;
-PyShCapsClrToPy wrpPyl_convcaps_clr_to_py_738AFABA_Enum = nullptr;
-PyShCapsPyToClr wrpPyl_convcaps_py_to_clr_8B64AC59_FileAccess = nullptr;
-
-PyShCastOpResultNewFn PyShCastOpResult_New = nullptr;
-
 namespace {
 
 // A version attribute of the expected layout, or null without an error set.

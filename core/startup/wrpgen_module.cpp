@@ -1,7 +1,8 @@
 // Module init of zorvik.gis._wrpgen, parent of _interop and _generic.
 #include <utility>
 
-#include "core/interop/interop_types.h"
+#include "core/interop/interop_module.h"
+#include "core/object/interop_types.h"
 #include "core/py/errors.h"
 #include "core/py/ref.h"
 #include "core/startup/module_init.h"

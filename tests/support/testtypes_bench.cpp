@@ -34,7 +34,7 @@
 #include "core/convert/string_builders.h"
 #include "core/families/class_family.h"
 #include "core/families/generic_host.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/object_model.h"
 #include "generated/generic/generic.h"
 #include "generated/geometries/geometries.h"

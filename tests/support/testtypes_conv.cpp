@@ -17,10 +17,10 @@
 #include <map>
 #include <string>
 
-#include "core/callbacks/callback_tables.h"
 #include "core/convert/conversions.h"
 #include "core/convert/string_builders.h"
 #include "core/object/descriptors.h"
+#include "core/startup/callback_tables.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"

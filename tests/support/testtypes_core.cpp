@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/callbacks/callback_tables.h"
-#include "core/convert/string_arg.h"
 #include "core/convert/string_builders.h"
 #include "core/object/clr_object.h"
 #include "core/object/host_state.h"
@@ -24,6 +22,8 @@
 #include "core/object/types_map.h"
 #include "core/py/errors.h"
 #include "core/py/identifiers.h"
+#include "core/py/string_arg.h"
+#include "core/startup/callback_tables.h"
 #include "core/startup/version_object.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"

@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "core/callbacks/callback_tables.h"
 #include "core/callbacks/wrapper_callbacks.h"
 #include "core/object/object_model.h"
 #include "core/py/ref.h"
+#include "core/startup/callback_tables.h"
 #include "generated/generic/generic.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/convert/conversions.h"
-#include "core/interop/interop_types.h"
+#include "core/object/interop_types.h"
 #include "core/object/object_model.h"
 #include "host/exchange_host.h"
 #include "host/host_environment.h"

@@ -1,4 +1,4 @@
-#include "core/convert/string_arg.h"
+#include "core/py/string_arg.h"
 
 #include <cstdint>
 

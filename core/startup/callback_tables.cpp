@@ -1,10 +1,11 @@
 // The fixed-order callback tables handed to .NET. .NET indexes them by position.
-#include "core/callbacks/callback_tables.h"
+#include "core/startup/callback_tables.h"
 
 #include "core/callbacks/wrapper_callbacks.h"
 #include "core/convert/conversions.h"
-#include "core/convert/string_arg.h"
+#include "core/convert/string_builders.h"
 #include "core/object/object_model.h"
+#include "core/py/string_arg.h"
 #include "generated/generic/generic.h"
 
 namespace zorvik {
@@ -99,6 +100,12 @@ CallbackTable const m_all_py_wrapper_callbacks[9] = {
 };
 
 }  // namespace
+
+void* const m_py_obj_api_callbacks[3] = {
+    reinterpret_cast<void*>(&fn_get_py_none),
+    reinterpret_cast<void*>(&fn_xinc_ref),
+    reinterpret_cast<void*>(&fn_xdec_ref),
+};
 
 CallbackTableSet get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
 // Per-element tables of the generic iterator, list and sequence kinds, generated with the generic

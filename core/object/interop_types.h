@@ -1,5 +1,6 @@
 // The common wrapper types of zorvik.gis._wrpgen._interop: type objects, validity queries,
-// aggregate host states, argument converters and the slots other wrapper types reuse.
+// aggregate host states, argument converters and the slots other wrapper types reuse. They are
+// defined in interop/, which builds them from the families.
 #pragma once
 
 #include <Python.h>
@@ -72,10 +73,5 @@ PyObject* wrpPye_bltp_idisposable_enter(PyObject* self, PyObject* unused);
 PyObject* wrpPye_bltp_idisposable_exit(PyObject* self, PyObject* args);
 // Field initialisation of a new stream wrapper instance (the closed flag).
 void wrpPye_init_fields_stream(PyObject* obj);
-
-// ---- module ----
-// Readies, marks and adds the eleven types to the new module zorvik.gis._wrpgen._interop.
-// 0, or -1 with ImportError set (the caller releases the module).
-int wrpPye_mlfl_FFFFFFFF_interop_wrappers(PyObject* module);
 
 }  // namespace zorvik
