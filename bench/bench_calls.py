@@ -15,7 +15,8 @@ it and NumericFormat.General gives one static object, each in a few instructions
     constructor; a group chooses its overload by the argument count and the cheapest type tests;
   - pybind11, with both overloads of Extent.grow, tried in order as the binding's group.
 Extent.contains(point) takes the third overload (geometry) after the first (x, y) refused by the
-count and the second (extent) by the type of the point, a foreign wrapper. The two positional
+count and the second (extent) by the type of the point, a foreign wrapper, once .NET's
+assignability test (Extent's btp_IsAssignable, which the peer asks too) refused it. The two positional
 arguments are Extent.grow's (x, y) overload as a method of its own through the binding's
 templates (_testtypes.bench_grow_single), called unbound, as the peers' (x, y) functions are.
 "group / single" compares Extent.grow(1.0, 2.0), whose first overload (one Extent) does not match,

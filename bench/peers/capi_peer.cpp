@@ -21,7 +21,9 @@
 //   FastExtent.contains(x, y) / contains(extent) / contains(geometry)   a group of three: two
 //                              arguments the first; one, an exact type test against FastExtent
 //                              (or None), then against zorvik.gis.geometries.Point, whose handle
-//                              is read from the binding's wrapper layout
+//                              is read from the binding's wrapper layout and which goes to the
+//                              geometry overload once .NET's assignability test (Extent's
+//                              btp_IsAssignable) refused it as an extent, as the binding's does
 //   NumericFormat.general(precision)   a static method, giving a new NumericFormat wrapper
 //
 // The layer loop: open_layer(path) gives a Layer over VectorLayer.Open(path, None); iterating it
@@ -384,6 +386,10 @@ PyObject* contains_one(PyObject* self, PyObject* arg) {
     return bool_result(g_dlg.contains_extent(handle_of(self), arg == Py_None ? nullptr : handle_of(arg)));
   }
   if (type == g_point_type) {
+    // A wrapper of another class: .NET may still take its object as an Extent.
+    const bool assignable = g_dlg.extent_is_assignable(handle_of(arg)) != 0;
+    if (PyErr_Occurred()) return nullptr;
+    if (assignable) return bool_result(g_dlg.contains_extent(handle_of(self), handle_of(arg)));
     zorvik::VariantArg geometry{0, handle_of(arg)};
     return bool_result(g_dlg.contains_geometry(handle_of(self), &geometry));
   }

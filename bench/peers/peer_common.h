@@ -27,6 +27,7 @@ struct Delegates {
   uint8_t (*contains_xy)(void* self, double x, double y) = nullptr;
   uint8_t (*contains_extent)(void* self, void* extent) = nullptr;
   uint8_t (*contains_geometry)(void* self, zorvik::VariantArg* geometry) = nullptr;
+  int32_t (*extent_is_assignable)(void* handle) = nullptr;  // whether .NET takes the object as an Extent
   void* (*numeric_format_general)(int32_t precision) = nullptr;
   void* (*open_layer)(const PyStringArg* path, void* driver) = nullptr;
   // A layer's enumerator (a status < 0: failed); its steps (0 a feature, 1 the end, else failed).
@@ -74,6 +75,7 @@ inline int resolve(Delegates& d) {
       resolve_one(create, kExtent, "call_000_Contains", &d.contains_xy) &&
       resolve_one(create, kExtent, "call_001_Contains", &d.contains_extent) &&
       resolve_one(create, kExtent, "call_002_Contains", &d.contains_geometry) &&
+      resolve_one(create, kExtent, "btp_IsAssignable", &d.extent_is_assignable) &&
       resolve_one(create, kNumericFormat, "call_000_General", &d.numeric_format_general) &&
       resolve_one(create, kVectorLayer, "call_000_Open", &d.open_layer) &&
       resolve_one(create, "Zorvik.WrpGen.Generic.SiApiEnumerable_77F1A941", "GetEnumerator", &d.layer_get_enumerator) &&
@@ -112,9 +114,15 @@ inline int convert_double(PyObject* obj, void* target) {
   return 1;
 }
 
-// A handle .NET released: an error it reports is written as unraisable, the caller's stays.
+// A handle .NET released: an error it reports is written as unraisable, the caller's stays. The
+// caller's error is fetched only when one is set (the usual case has none).
 inline void free_handle(const Delegates& d, void* handle) {
   if (handle == nullptr) return;
+  if (!PyErr_Occurred()) {
+    d.free_instance(handle);
+    if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
+    return;
+  }
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   d.free_instance(handle);

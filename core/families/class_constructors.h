@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "core/families/class_overloads.h"
+#include "core/object/clr_object.h"
 #include "core/object/host_state.h"
 #include "core/py/call_args.h"
 #include "core/py/ref.h"
@@ -34,6 +35,11 @@ struct PyWrpCtor {
     if (PyErr_Occurred()) {
       if (handle != nullptr) PyTrPinHandle_Release(handle);
       return nullptr;
+    }
+    PyClrObject* obj = reinterpret_cast<PyClrObject*>(self);
+    if (obj->handle == nullptr) {  // a new instance: nothing to release
+      obj->handle = handle;
+      return Py_None;
     }
     return fn_store_new_handle(self, handle) < 0 ? nullptr : Py_None;
   }

@@ -202,7 +202,7 @@ PyObject* fn_method_noargs(PyObject* self, PyObject*) {
 // Static methods consult the declaring type's host state before anything else.
 template <PyWrpHostStateFn State, class Ov>
 PyObject* fn_static_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  if (State().raise_if_not_valid()) return nullptr;
+  if (fn_host_state_of<State>().raise_if_not_valid()) return nullptr;
   return Ov::entry(nullptr, PyWrpArgs{args, nargs, kwnames}, nullptr);
 }
 

@@ -37,10 +37,12 @@ inline int fn_probe_string(PyObject* obj) {
   return obj == Py_None || PyUnicode_Check(obj) ? kPyWrpProbePure : kPyWrpProbeRefused;
 }
 inline int fn_probe_bool(PyObject* obj) { return PyBool_Check(obj) ? kPyWrpProbePure : kPyWrpProbeRefused; }
-// A class argument: None and instances need no .NET; numbers and strings are never wrappers.
+// A class argument: None and instances of the type itself need no .NET; numbers and strings are
+// never wrappers. Anything else may ask .NET (a subtype's instance would not, but its test walks
+// the MRO, which the converter does anyway).
 template <PyTypeObject* Type>
 int fn_probe_class(PyObject* obj) {
-  if (obj == Py_None || PyObject_TypeCheck(obj, Type)) return kPyWrpProbePure;
+  if (obj == Py_None || Py_TYPE(obj) == Type) return kPyWrpProbePure;
   if (PyLong_Check(obj) || PyUnicode_Check(obj) || PyFloat_Check(obj)) return kPyWrpProbeRefused;
   return kPyWrpProbeImpure;
 }

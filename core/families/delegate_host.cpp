@@ -1,5 +1,7 @@
 #include "core/families/delegate_host.h"
 
+#include <deque>
+
 #include "host/exchange_host.h"
 #include "host/host_environment.h"
 #include "host/utils.h"
@@ -29,18 +31,33 @@ bool fn_binder_is_not_valid(const PyWrpHostBinder& host, std::string& message) {
   return true;
 }
 
-PyHostState fn_build_aggregate_host_state(std::initializer_list<PyWrpValidityQuery> chain) {
+namespace {
+
+// The first failing query decides; a failure of any query but the first also sets the
+// referenced-type flag.
+PyHostState build_state(const PyWrpValidityQuery* chain, size_t count) {
   PyHostState state;
-  bool own = true;
-  for (PyWrpValidityQuery query : chain) {
-    if (query(state.message)) {
+  for (size_t i = 0; i < count; ++i) {
+    if (chain[i](state.message)) {
       state.not_valid = true;
-      state.referenced_not_initialized = !own;
+      state.referenced_not_initialized = i != 0;
       break;
     }
-    own = false;
   }
   return state;
+}
+
+}  // namespace
+
+PyHostState fn_build_aggregate_host_state(std::initializer_list<PyWrpValidityQuery> chain) {
+  return build_state(chain.begin(), chain.size());
+}
+
+const PyHostState& fn_build_host_state(const PyHostState*& built, const PyWrpValidityQuery* chain, size_t count) {
+  static std::deque<PyHostState> states;  // stable addresses
+  states.push_back(build_state(chain, count));
+  built = &states.back();
+  return *built;
 }
 
 }  // namespace zorvik

@@ -16,6 +16,7 @@
 // the binding message; the later slots stay null. A host is never bound again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -82,6 +83,19 @@ bool fn_host_is_not_valid(std::string& message) {
 // An aggregate host state from the type's validity chain: the first failing query decides; a
 // failure of any query but the first also sets the referenced-type flag.
 PyHostState fn_build_aggregate_host_state(std::initializer_list<PyWrpValidityQuery> chain);
+
+// A type's aggregate host state, built from its validity chain at the first call and kept for the
+// life of the process (*built then points to it): later calls read one pointer. Its state
+// function keeps the chain, and the pointer where fn_host_state_of finds it:
+//   static constexpr auto chain = std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<Host>, ...});
+//   return fn_host_state(py_built_host_state<&wrpPy_uafn_<H>_<Name>_get_aggregate_host_state>, chain);
+const PyHostState& fn_build_host_state(const PyHostState*& built, const PyWrpValidityQuery* chain, size_t count);
+template <size_t N>
+inline const PyHostState& fn_host_state(const PyHostState*& built, const std::array<PyWrpValidityQuery, N>& chain) {
+  if (built != nullptr) [[likely]]
+    return *built;
+  return fn_build_host_state(built, chain.data(), N);
+}
 
 // A state's validity query: true, with the message copied, when the state is not valid.
 inline bool fn_host_state_is_not_valid(const PyHostState& state, std::string& message) {

@@ -24,7 +24,7 @@
 
 namespace zorvik {
 
-using PyWrpHostStateFn = const PyHostState& (*)();
+using PyWrpHostStateFn = PyHostStateFn;
 
 // The slots every wrapper type of a kind shares.
 struct PyWrpSharedSlots {
@@ -96,7 +96,7 @@ PyObject* fn_new_wrapper(PyTypeObject* type);
 // aggregate host state is not valid, else a new instance with a null handle.
 template <PyWrpHostStateFn State>
 PyObject* fn_gated_tp_new(PyTypeObject* type, PyObject*, PyObject*) {
-  if (State().raise_if_not_valid()) return nullptr;
+  if (fn_host_state_of<State>().raise_if_not_valid()) return nullptr;
   return fn_new_wrapper(type);
 }
 

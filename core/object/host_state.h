@@ -23,6 +23,20 @@ struct PyHostState {
   bool raise() const;
 };
 
+// A type's state function: its aggregate host state, built at the first call.
+using PyHostStateFn = const PyHostState& (*)();
+
+// The state State built (null before its first call), which State keeps here: read inline on the
+// hot entry points, where the call would cost more than the test.
+template <PyHostStateFn State>
+inline constinit const PyHostState* py_built_host_state = nullptr;
+
+template <PyHostStateFn State>
+inline const PyHostState& fn_host_state_of() {
+  const PyHostState* built = py_built_host_state<State>;
+  return built != nullptr ? *built : State();
+}
+
 // Releases a pinned handle through ExchangeHost::free_instance.
 void PyTrPinHandle_Release(void* handle);
 
