@@ -28,8 +28,9 @@ ZORVIK_BUILD_DIR="$root/build" "$python" "${pytest[@]}" "${parallel[@]}" tests/p
 
 # The debug interpreter counts every reference (sys.gettotalrefcount), so the leak tests measure
 # exact deltas, and it checks the C API's rules as it runs. The C++ tests do not involve Python:
-# they ran above. The leak tests run in a process of their own beside the rest of the suite, without
-# xdist: a worker receives its next tests on another thread, which would move the reference total.
+# they ran above. The tests that measure the reference total (marked `refcounts` by conftest.py)
+# run in a process of their own beside the rest of the suite, without xdist: a worker receives its
+# next tests on another thread, which would move the reference total.
 ZORVIK_PYTHON=$debug_python bash scripts/build.sh build-pydebug -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZORVIK_SANITIZE=OFF "${options[@]}" "${no_bench[@]}"
 if ! nm -D "$root"/build-pydebug/testing/zorvik/gis.*.so | grep ' _Py_RefTotal$' >/dev/null; then
@@ -37,12 +38,12 @@ if ! nm -D "$root"/build-pydebug/testing/zorvik/gis.*.so | grep ' _Py_RefTotal$'
   exit 1
 fi
 leaks_log=$(mktemp)
-ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" tests/python/test_refleaks.py \
+ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" -m refcounts tests/python \
   >"$leaks_log" 2>&1 &
 leaks=$!
 rest_rc=0
-ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" "${parallel[@]}" tests/python \
-  --ignore=tests/python/test_refleaks.py || rest_rc=$?
+ZORVIK_BUILD_DIR="$root/build-pydebug" "$debug_python" "${pytest[@]}" "${parallel[@]}" -m "not refcounts" \
+  tests/python || rest_rc=$?
 leaks_rc=0
 wait "$leaks" || leaks_rc=$?
 cat "$leaks_log"

@@ -13,6 +13,7 @@ import sys
 
 import pytest
 
+import support
 from support import (ASSEMBLY_ROOT, ASSEMBLY_VAR, RUNTIME_ROOT, RUNTIME_VAR, STANDIN_PYTHON, TESTING_DIR, child_env,
                      printed, scenario_command, variant_runtime)
 
@@ -24,6 +25,7 @@ os.environ[ASSEMBLY_VAR] = ASSEMBLY_ROOT
 
 
 def pytest_configure(config):
+    config.addinivalue_line("markers", "refcounts: the module measures the interpreter's reference total")
     if hasattr(config, "workerinput"):
         # An xdist worker's sys.stdin is a file that execnet opens on fd 0 (by then /dev/null) and
         # never closes: close it at exit, or the debug interpreter reports it unclosed.
@@ -33,6 +35,16 @@ def pytest_configure(config):
 def _close_worker_stdin():
     if sys.stdin is not None and sys.stdin is not sys.__stdin__:
         sys.stdin.close()
+
+
+def pytest_collection_modifyitems(items):
+    # A module that measures the reference total (support.growth) is marked, so that the debug
+    # run can take it out of the xdist workers, whose message thread moves that total.
+    for item in items:
+        module = getattr(item, "module", None)
+        measures = (getattr(module, "growth", None), getattr(module, "assert_no_leak", None))
+        if support.growth in measures or support.assert_no_leak in measures:
+            item.add_marker(pytest.mark.refcounts)
 
 
 @pytest.fixture

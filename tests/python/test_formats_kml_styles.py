@@ -4,7 +4,7 @@ the list style's item icons as a read-only list, and the five style enumerations
 
 import pytest
 
-from support import ZEROS, binding_chain, check_enumeration_type, exact, unbound_class_host
+from support import ZEROS, assert_no_leak, binding_chain, check_enumeration_type, exact, failing, unbound_class_host
 
 ST = "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Formats.WrpNs_Kml.WrpNs_Styles."
 COLOR_STYLE = ST + "WrpCs_KmlAbstr_FB305F06"
@@ -299,7 +299,6 @@ def test_colour_capsule_form(tmp_path):
 
 def test_colour_and_item_icon_paths_keep_no_reference(clr, styles):
     import zorvik.quenby as q
-    from support import assert_no_leak, failing
     balloon, red = styles.KmlBalloonStyle(), q.Color(0xFFFF0000)
     listing, icons = styles.KmlListStyle(), [styles.KmlItemIcon()]
     clr.standin.set_call_logging(False)
