@@ -143,6 +143,16 @@ bool as_double(PyObject* obj, double* out) {
 }
 
 bool as_int32(PyObject* obj, int32_t* out) {
+#if PY_VERSION_HEX < 0x030C0000
+  // An exact int of at most one digit (|v| < 2**30), read in place.
+  if (PyLong_CheckExact(obj)) {
+    const Py_ssize_t size = Py_SIZE(obj);
+    if (size >= -1 && size <= 1) {
+      *out = static_cast<int32_t>(size) * static_cast<int32_t>(reinterpret_cast<PyLongObject*>(obj)->ob_digit[0]);
+      return true;
+    }
+  }
+#endif
   int overflow = 0;
   const long v = PyLong_AsLongAndOverflow(obj, &overflow);
   if (v == -1 && PyErr_Occurred()) return false;

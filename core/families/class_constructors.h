@@ -74,13 +74,20 @@ struct PyWrpInit {
     if constexpr (Rows::count == 1) {
       return Rows::entries[0](self, call, nullptr);
     } else {
+      // A call without arguments: its candidate is known here, called directly.
+      if constexpr (Rows::sole[0] >= 0) {
+        if (call.nargs == 0 && call.kwnames == nullptr) return run_sole(Rows::sole[0], self, call);
+      }
       const int row = call.kwnames == nullptr && call.nargs <= Rows::max_given ? Rows::sole[call.nargs] : -1;
       if (row < 0) return fn_run_group(Rows::table, self, call);
-      PyObject* error = nullptr;
-      PyObject* done = Rows::entries[row](self, call, &error);
-      if (done != nullptr || PyErr_Occurred()) return done;
-      return fn_group_sole_failed(Rows::table, static_cast<size_t>(row), error, self, call);
+      return run_sole(row, self, call);
     }
+  }
+  [[gnu::always_inline]] static PyObject* run_sole(int row, PyObject* self, const PyWrpArgs& call) {
+    PyObject* error = nullptr;
+    PyObject* done = Rows::entries[row](self, call, &error);
+    if (done != nullptr || PyErr_Occurred()) return done;
+    return fn_group_sole_failed(Rows::table, static_cast<size_t>(row), error, self, call);
   }
 };
 
