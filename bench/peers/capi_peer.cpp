@@ -143,7 +143,7 @@ bool as_double(PyObject* obj, double* out) {
 }
 
 bool as_int32(PyObject* obj, int32_t* out) {
-#if PY_VERSION_HEX < 0x030C0000
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
   // An exact int of at most one digit (|v| < 2**30), read in place.
   if (PyLong_CheckExact(obj)) {
     const Py_ssize_t size = Py_SIZE(obj);

@@ -117,7 +117,7 @@ int fn_conv_py_string_to_clr_string_any(PyObject* obj, void* target);
 // int32_t: an exact int in range (in 3.11 one of at most one digit, |v| < 2**30, read in place).
 inline int fn_conv_py_long_to_clr_int32(PyObject* obj, void* target) {
   if (PyLong_CheckExact(obj)) {
-#if PY_VERSION_HEX < 0x030C0000
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
     const Py_ssize_t size = Py_SIZE(obj);
     if (size >= -1 && size <= 1) {
       const auto digit = static_cast<int32_t>(reinterpret_cast<PyLongObject*>(obj)->ob_digit[0]);
