@@ -16,9 +16,17 @@ namespace zorvik {
 
 // ---- constructors ----
 
+// Releases the handle a second __init__ replaced: -1 with the error of that release.
+int fn_release_old_handle(PyObject* self, void* old);
+
 // Stores a new handle in self, releasing the one it held (a second __init__); -1 with the error
-// of that release (the new handle stays stored).
-int fn_store_new_handle(PyObject* self, void* handle);
+// of that release (the new handle stays stored). A new instance holds none: nothing to release.
+inline int fn_store_new_handle(PyObject* self, void* handle) {
+  PyClrObject* obj = reinterpret_cast<PyClrObject*>(self);
+  void* old = obj->handle;
+  obj->handle = handle;
+  return old == nullptr ? 0 : fn_release_old_handle(self, old);
+}
 
 template <class Host, int Slot, const char* const* Kw, class... P>
 struct PyWrpCtor {
@@ -35,11 +43,6 @@ struct PyWrpCtor {
     if (PyErr_Occurred()) {
       if (handle != nullptr) PyTrPinHandle_Release(handle);
       return nullptr;
-    }
-    PyClrObject* obj = reinterpret_cast<PyClrObject*>(self);
-    if (obj->handle == nullptr) {  // a new instance: nothing to release
-      obj->handle = handle;
-      return Py_None;
     }
     return fn_store_new_handle(self, handle) < 0 ? nullptr : Py_None;
   }

@@ -298,11 +298,7 @@ int fn_conv_py_stream_record(PyObject* obj, void* target) {
   return wrpPye_conv_py_to_clr_stream(obj, static_cast<VariantArg*>(target));
 }
 
-int fn_store_new_handle(PyObject* self, void* handle) {
-  PyClrObject* obj = reinterpret_cast<PyClrObject*>(self);
-  void* old = obj->handle;
-  obj->handle = handle;
-  if (old == nullptr) return 0;
+int fn_release_old_handle(PyObject* self, void* old) {
   fn_release_replaced_handle(self, old);
   return PyErr_Occurred() ? -1 : 0;
 }

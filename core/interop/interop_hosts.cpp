@@ -21,61 +21,61 @@ bool wrpPye_bltp_ilist_is_not_valid(std::string& message) { return fn_host_is_no
 // ---- aggregate host states ----
 
 const PyHostState& wrpPye_uafn_idisposable_get_aggregate_host_state() {
-  static const PyHostState host_state = fn_build_aggregate_host_state({&wrpPye_bltp_idisposable_is_not_valid});
-  return host_state;
+  static constexpr auto chain = std::to_array<PyWrpValidityQuery>({&wrpPye_bltp_idisposable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_idisposable_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_iter_get_aggregate_host_state() {
-  static const PyHostState host_state = fn_build_aggregate_host_state({&wrpPye_bltp_iter_is_not_valid});
-  return host_state;
+  static constexpr auto chain = std::to_array<PyWrpValidityQuery>({&wrpPye_bltp_iter_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_iter_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_iterable_get_aggregate_host_state() {
-  static const PyHostState host_state = fn_build_aggregate_host_state({&wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain = std::to_array<PyWrpValidityQuery>({&wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_iterable_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_icol_get_aggregate_host_state() {
-  static const PyHostState host_state =
-      fn_build_aggregate_host_state({&wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain =
+      std::to_array<PyWrpValidityQuery>({&wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_icol_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_ilist_get_aggregate_host_state() {
-  static const PyHostState host_state = fn_build_aggregate_host_state(
+  static constexpr auto chain = std::to_array<PyWrpValidityQuery>(
       {&wrpPye_bltp_ilist_is_not_valid, &wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_ilist_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_aufn_array_get_aggregate_host_state() {
-  static const PyHostState host_state =
-      fn_build_aggregate_host_state({&fn_host_is_not_valid<PyHost_ph_Array>, &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain =
+      std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<PyHost_ph_Array>, &wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_aufn_array_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_arrlist_get_aggregate_host_state() {
-  static const PyHostState host_state =
-      fn_build_aggregate_host_state({&fn_host_is_not_valid<PyHost_ph_ArrList>, &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain =
+      std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<PyHost_ph_ArrList>, &wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_arrlist_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_colbase_get_aggregate_host_state() {
-  static const PyHostState host_state =
-      fn_build_aggregate_host_state({&fn_host_is_not_valid<PyHost_ph_ColBase>, &wrpPye_bltp_ilist_is_not_valid,
-                                     &wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain =
+      std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<PyHost_ph_ColBase>, &wrpPye_bltp_ilist_is_not_valid,
+                                         &wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_colbase_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_rocolbase_get_aggregate_host_state() {
-  static const PyHostState host_state =
-      fn_build_aggregate_host_state({&fn_host_is_not_valid<PyHost_ph_RoColBase>, &wrpPye_bltp_icollection_is_not_valid,
-                                     &wrpPye_bltp_iterable_is_not_valid});
-  return host_state;
+  static constexpr auto chain =
+      std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<PyHost_ph_RoColBase>,
+                                         &wrpPye_bltp_icollection_is_not_valid, &wrpPye_bltp_iterable_is_not_valid});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_rocolbase_get_aggregate_host_state>, chain);
 }
 
 const PyHostState& wrpPye_uafn_stream_get_aggregate_host_state() {
-  static const PyHostState host_state = fn_build_aggregate_host_state({&fn_host_is_not_valid<PyHost_ph_Stream>});
-  return host_state;
+  static constexpr auto chain = std::to_array<PyWrpValidityQuery>({&fn_host_is_not_valid<PyHost_ph_Stream>});
+  return fn_host_state(py_built_host_state<&wrpPye_uafn_stream_get_aggregate_host_state>, chain);
 }
 
 // ---- validity queries answering with the whole state ----
