@@ -27,6 +27,9 @@ os.environ[ASSEMBLY_VAR] = ASSEMBLY_ROOT
 def pytest_configure(config):
     config.addinivalue_line("markers", "refcounts: the module measures the interpreter's reference total")
     if hasattr(config, "workerinput"):
+        # An xdist worker receives its next tests on another thread, whose allocations would move
+        # the memory blocks a test measures: the test's thread keeps the GIL until it blocks.
+        sys.setswitchinterval(60)
         # An xdist worker's sys.stdin is a file that execnet opens on fd 0 (by then /dev/null) and
         # never closes: close it at exit, or the debug interpreter reports it unclosed.
         atexit.register(_close_worker_stdin)
