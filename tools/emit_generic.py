@@ -16,9 +16,10 @@ MODULE_INIT = "wrpPygn_mlit_FFFFFFFF_generic_wrappers"
 ALL_CALLBACKS = "wrpPygn_all_generic_callbacks"
 CONVERTER_KINDS = {"iterable": "Iterable", "list": "List", "icol": "ICol", "array": "Array", "irolist": "IRoList"}
 # The collection kinds and their constants (core/families/generic_collections.h); IList takes its
-# length and its adding and removing from the ICol host, IRoList its length from the IRoCol host.
+# length and its adding and removing from the ICol host, IRoList its length from the IRoCol host;
+# IRoCol reads itself by enumeration as ICol does.
 COLLECTION_KINDS = {"List": "GnKindList", "IList": "GnKindIList", "ICol": "GnKindICol", "Array": "GnKindArray",
-                    "IRoList": "GnKindIRoList", "IRoCol": "GnKindIRoCol"}
+                    "IRoList": "GnKindIRoList", "IRoCol": "GnKindICol"}
 COLLECTION_HOST_OF = {"IList": "ICol", "IRoList": "IRoCol"}
 # Element arguments by category; the wrapped and nested categories take the element's converter.
 ARG_TRAITS = {"string": "GnArgString", "object": "GnArgObject", "int32": "GnArgInt32", "int64": "GnArgInt64",

@@ -81,10 +81,6 @@ struct GnKindICol {
   static constexpr bool kEnsureCapacity = false;
   static constexpr const char* kModifiedText = "the collection was modified during the operation";
 };
-// + of a read-only collection raises an error that ended its enumeration as it is.
-struct GnKindIRoCol : GnKindICol {
-  static constexpr bool kConcatKeepsError = true;
-};
 
 // An element read that .NET returns: by value for handles, objects and numbers; interface and
 // nested elements are written to an out record.

@@ -35,9 +35,6 @@
 //   static constexpr const char* kModifiedText;  optional: for + * copy() of an enumerating Ops, the
 //                                            ValueError text when self yields more or fewer elements
 //                                            than its length (else "argument must be iterable or sequence")
-//   static constexpr bool kConcatKeepsError;  optional: + of an enumerating Ops raises an error that
-//                                            ended the enumeration as it is, as * and copy() do (else
-//                                            the count mismatch's ValueError replaces it, chained)
 //
 // Delegate failures are told by a pending Python error, which the algorithms test after each call.
 // Every algorithm first makes sure self holds a .NET object (fn_clr_self_handle), so an Ops member
@@ -210,17 +207,9 @@ int repeat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ss
   return 0;
 }
 
-template <typename Ops>
-constexpr bool concat_keeps_error() {
-  if constexpr (requires { Ops::kConcatKeepsError; })
-    return Ops::kConcatKeepsError;
-  else
-    return false;
-}
-
 // Concatenation: fills slots [0, length) from `it`; an element beyond the length ends the taking.
-// A count other than the length fails with the ValueError; an enumeration error pending then is
-// its cause, or with kConcatKeepsError the error raised. 0, or -1 with an error.
+// An enumeration error passes as it is, as for repetition; otherwise a count other than the length
+// fails with the ValueError. 0, or -1 with an error.
 template <typename Ops>
 int concat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length) {
   Py_ssize_t count = 0;
@@ -230,14 +219,12 @@ int concat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length) {
     if (count++ == length) break;
     PyList_SET_ITEM(list, count - 1, item.release());
   }
-  if constexpr (concat_keeps_error<Ops>()) {
-    if (PyErr_Occurred()) return -1;
-  }
+  if (PyErr_Occurred()) return -1;
   if (count != length) {
-    PyShlErr_ChainOrFormat(PyExc_ValueError, modified_text<Ops>());
+    PyErr_SetString(PyExc_ValueError, modified_text<Ops>());
     return -1;
   }
-  return PyErr_Occurred() ? -1 : 0;
+  return 0;
 }
 
 // Calls add(item) for each item of iter(s) until one fails; ValueError "argument must be

@@ -930,14 +930,11 @@ def test_icol_enumeration_errors(lists):
     enumerator = PREFIX + "SiApiEnumerator_FD95F768"
     message = "Proxy error(System.InvalidOperationException): late"
     lists.s.set_throw(enumerator, "MoveNext", "System.InvalidOperationException", "late")
-    # + reports the count mismatch, with the .NET error as its cause
-    with pytest.raises(ValueError, match=exact(MODIFIED)) as e:
-        x + [1]
-    assert type(e.value.__cause__) is RuntimeError and str(e.value.__cause__) == message
-    assert e.value.__context__ is e.value.__cause__
-    # * and copy() pass the .NET error as it is
-    for op in (lambda: x * 2, lambda: x.copy()):
-        assert raised(op) == (RuntimeError, message)
+    # +, * and copy() pass the .NET error as it is, not a ValueError over it
+    for op in (lambda: x + [1], lambda: x + iter([1]), lambda: x * 2, lambda: x.copy()):
+        with pytest.raises(RuntimeError, match=exact(message)) as e:
+            op()
+        assert e.value.__cause__ is None and e.value.__context__ is None
     lists.s.clear_throw(enumerator, "MoveNext")
     lists.s.set_throw(PREFIX + "SiApiEnumerable_FD95F768", "GetEnumerator", "System.InvalidOperationException", "late")
     for op in (lambda: x + [1], lambda: x * 2, lambda: x.copy()):

@@ -409,20 +409,23 @@ def test_element_beyond_the_length_is_released(clr, tt, operation):
 
 
 @pytest.mark.parametrize("kind", ["icol", "rocolbase"])
-def test_enumeration_error_during_concatenation_is_kept_as_the_cause(clr, tt, kind):
+def test_enumeration_error_is_raised_as_it_is(clr, tt, kind):
     c = tt.make(kind, [1, 2])
     clr.standin.set_throw(ENUMERATOR, "MoveNext", "System.InvalidOperationException", "moved on")
-    with pytest.raises(ValueError, match="^argument must be iterable or sequence$") as info:
-        c + [3]
-    cause = info.value.__cause__
-    assert type(cause) is RuntimeError
-    assert str(cause) == "Proxy error(System.InvalidOperationException): moved on"
-    assert info.value.__context__ is cause
-    # Repetition, and a concatenation whose count matches, pass the error as it is.
-    for operation in [lambda: c * 2, c.copy, lambda: tt.make(kind) + [3]]:
-        with pytest.raises(RuntimeError, match="moved on$") as info:
+    moved_on = "^%s$" % re.escape("Proxy error(System.InvalidOperationException): moved on")
+
+    def add_in_place():
+        y = c
+        y += [3]
+
+    # + as * and copy() do, whatever the count: no ValueError over the .NET error
+    for operation in [lambda: c + [3], lambda: c + (3,), lambda: c + iter([3]), add_in_place, lambda: c * 2,
+                      c.copy, lambda: tt.make(kind) + [3]]:
+        with pytest.raises(RuntimeError, match=moved_on) as info:
             operation()
-        assert info.value.__cause__ is None
+        assert info.value.__cause__ is None and info.value.__context__ is None
+    clr.standin.clear_throw(ENUMERATOR, "MoveNext")
+    assert c + [3] == [1, 2, 3]
 
 
 @pytest.mark.parametrize("operation, error", [

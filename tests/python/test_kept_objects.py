@@ -133,6 +133,35 @@ def test_a_setter_keeps_the_list_and_its_getter_gives_the_same_list_back(clr):
     assert sys.getrefcount(icons) == base
 
 
+class Holder:
+    __slots__ = ("path", "__weakref__")
+
+
+def test_a_kept_object_that_refers_back_to_its_owner_forms_a_cycle_the_collector_cannot_see(
+        clr, path_keeps_stream, access):
+    stream = io.BytesIO(b"abc")
+    gone = weakref.ref(stream)
+    stream.owner = path_keeps_stream.from_stream(stream)
+    del stream
+    gc.collect()
+    assert gone() is not None and clr.standin.live_handles() == 1  # kept alive through .NET
+    del gone().owner  # dropping the back reference frees both
+    gc.collect()
+    assert gone() is None and clr.standin.live_handles() == 0
+    # A wrapper takes no weak reference, but an object of one's own that holds it does: no cycle.
+    with pytest.raises(TypeError, match="cannot create weak reference"):
+        weakref.ref(path_keeps_stream.from_stream(None))
+    holder = Holder()
+    stream = io.BytesIO(b"abc")
+    gone = weakref.ref(stream)
+    holder.path = path_keeps_stream.from_stream(stream)
+    stream.owner = weakref.ref(holder)
+    assert stream.owner().path.open(access) is stream
+    del stream, holder
+    gc.collect()
+    assert gone() is None and clr.standin.live_handles() == 0
+
+
 def test_keeping_needs_an_object_to_keep_it_on(clr):
     clr.script(PATH, "call_000_FromStream", keep="Stream")  # answers a null handle: no owner
     assert clr.gis.AbstractPath.from_stream(io.BytesIO()) is None

@@ -1,4 +1,4 @@
-"""Errors that reach Python as they were raised: + of a read-only collection whose enumeration
+"""Errors that reach Python as they were raised: + of an enumerating collection whose enumeration
 fails (a .NET exception, an element type that refuses its wrapper), a property setter whose
 sibling converter fails without an error, and a one-shot iterator whose enumeration by .NET
 failed, which a second enumeration refuses instead of reading what is left."""
@@ -19,9 +19,9 @@ COORDINATE = "Zorvik.Gis.Common.Coordinate"
 BROKEN = exact("Proxy error(System.InvalidOperationException): broken")
 
 
-# ---- + of a read-only collection whose enumeration fails ----------------------------------------
+# ---- + of an enumerating collection whose enumeration fails -------------------------------------
 
-def read_only(clr, name, handles):
+def generic(clr, name, handles):
     return clr.tt.gn_wrap(getattr(clr.gis._wrpgen._generic, name), new_collection(clr, handles))
 
 
@@ -33,21 +33,23 @@ def exterior_rings(clr, handles):
 
 
 # (element hash, a collection of two elements)
-READ_ONLY_COLLECTIONS = {
-    "coordinates": ("62BB5C86", lambda clr: read_only(clr, "_IReadOnlyColWrapper_62BB5C86", [
+ENUMERATING_COLLECTIONS = {
+    "coordinates": ("62BB5C86", lambda clr: generic(clr, "_IReadOnlyColWrapper_62BB5C86", [
         clr.new(COORDINATE, text=t, struct=True) for t in "ab"])),
-    "tree-nodes": ("604FE355", lambda clr: read_only(clr, "_IReadOnlyColWrapper_604FE355", [
+    "tree-nodes": ("604FE355", lambda clr: generic(clr, "_IReadOnlyColWrapper_604FE355", [
         clr.new(TOPOLOGY + "ContainmentTreeNode", text=t) for t in "ab"])),
     "exterior-rings": ("B9CAA82D", lambda clr: exterior_rings(clr, [
         clr.new(TOPOLOGY + "Chain", text=t) for t in "ab"])),
     "node-map": ("E66332DD", lambda clr: clr.tt.gn_wrap(clr.gis.topology.graph.NodeMap, new_collection(
         clr, [clr.new(TOPOLOGY + "Graph.Node", text=t) for t in "ab"], TOPOLOGY + "Graph.NodeMap"))),
+    "edges": ("FD95F768", lambda clr: generic(clr, "_IColWrapper_FD95F768", [
+        clr.new(TOPOLOGY + "Graph.Edge", text=t) for t in "ab"])),
 }
 
 
-@pytest.mark.parametrize("name", READ_ONLY_COLLECTIONS)
+@pytest.mark.parametrize("name", ENUMERATING_COLLECTIONS)
 def test_concatenation_raises_the_enumeration_error_as_it_is(clr, name):
-    hash_, make = READ_ONLY_COLLECTIONS[name]
+    hash_, make = ENUMERATING_COLLECTIONS[name]
     c = make(clr)
     clr.standin.set_throw(ENUMERATOR + hash_, "MoveNext", "System.InvalidOperationException", "broken")
     # + as * and copy() do: the .NET exception itself, no ValueError over it
@@ -82,7 +84,10 @@ def outcome(operation):
         return [type(e).__name__, str(e), e.__cause__ is None and e.__context__ is None]
     return None
 
-if sys.argv[1] == "Chain":
+if sys.argv[1] == "Edge":
+    c = tt.gn_wrap(zorvik.gis._wrpgen._generic._IColWrapper_FD95F768,
+                   collection([S.new_object("%(topology)sGraph.Edge", text="a")]))
+elif sys.argv[1] == "Chain":
     ring = S.new_object("%(topology)sChain", text="a")
     S.script("%(geometry)s", "get_ExteriorRings", object_type="Standin.Collection", items=[ring])
     S.release(ring)
@@ -100,6 +105,7 @@ print(json.dumps({"results": results, "live": S.live_handles(), "faults": S.faul
 @pytest.mark.parametrize("element, missing", [
     ("Chain", "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpCs_Chain_B9CAA82D:get_IsClosed"),
     ("Node", "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpNs_Graph.WrpCs_Node_E66332DD:get_IsIsolated"),
+    ("Edge", "WrpNs_Zorvik.WrpNs_Gis.WrpNs_Topology.WrpNs_Graph.WrpCs_Edge_FD95F768:get_Label"),
 ])
 def test_concatenation_raises_a_refused_element_type_error_as_it_is(element, missing):
     r = subprocess.run([sys.executable, "-c", REFUSED_ELEMENTS, element], capture_output=True, text=True,
