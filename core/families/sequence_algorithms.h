@@ -185,10 +185,11 @@ constexpr const char* modified_text() {
     return "argument must be iterable or sequence";
 }
 
-// Repetition: fills `copies` runs of `length` slots from `it`. An element beyond the length fails
-// at once; an enumeration error passes as it is. 0, or -1 with an error.
+// The enumerating twin of fill_by_index: fills `copies` runs of `length` slots from `it`. An
+// element beyond the length fails at once; an enumeration error passes as it is; then a count
+// other than the length fails. 0, or -1 with an error.
 template <typename Ops>
-int repeat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
+int fill_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ssize_t copies) {
   Py_ssize_t i = 0;
   for (;;) {
     PyRef item = PyRef::steal(PyIter_Next(it));
@@ -201,26 +202,6 @@ int repeat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length, Py_ss
   }
   if (PyErr_Occurred()) return -1;
   if (i != length) {
-    PyErr_SetString(PyExc_ValueError, modified_text<Ops>());
-    return -1;
-  }
-  return 0;
-}
-
-// Concatenation: fills slots [0, length) from `it`; an element beyond the length ends the taking.
-// An enumeration error passes as it is, as for repetition; otherwise a count other than the length
-// fails with the ValueError. 0, or -1 with an error.
-template <typename Ops>
-int concat_by_enumeration(PyObject* it, PyObject* list, Py_ssize_t length) {
-  Py_ssize_t count = 0;
-  for (;;) {
-    PyRef item = PyRef::steal(PyIter_Next(it));
-    if (!item) break;
-    if (count++ == length) break;
-    PyList_SET_ITEM(list, count - 1, item.release());
-  }
-  if (PyErr_Occurred()) return -1;
-  if (count != length) {
     PyErr_SetString(PyExc_ValueError, modified_text<Ops>());
     return -1;
   }
@@ -446,7 +427,7 @@ PyObject* sq_concat(PyObject* self, PyObject* y) {
   }
   if constexpr (Ops::kEnumerating) {
     PyRef it = detail::enumerate_self(self);
-    if (!it || detail::concat_by_enumeration<Ops>(it.get(), list, length) < 0) return nullptr;
+    if (!it || detail::fill_by_enumeration<Ops>(it.get(), list, length, 1) < 0) return nullptr;
   } else if (detail::fill_by_index<Ops>(self, list, length, 1) < 0) {
     return nullptr;
   }
@@ -467,7 +448,7 @@ PyObject* sq_repeat(PyObject* self, Py_ssize_t n) {
     PyRef it = detail::enumerate_self(self);
     if (!it) return nullptr;
     PyRef result = PyRef::steal(fn_seq_new_list_product(length, n));
-    if (!result || detail::repeat_by_enumeration<Ops>(it.get(), result.get(), length, n) < 0) return nullptr;
+    if (!result || detail::fill_by_enumeration<Ops>(it.get(), result.get(), length, n) < 0) return nullptr;
     return result.release();
   } else {
     PyRef result = PyRef::steal(fn_seq_new_list_product(length, n));

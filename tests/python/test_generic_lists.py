@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from support import COORDINATE, NOT_FOUND, binding_chain, exact, new_collection
+from support import COORDINATE, NOT_FOUND, Index, binding_chain, exact, new_collection
 
 PREFIX = "Zorvik.WrpGen.Generic."
 LIST_OF_COORDINATE = "System.Collections.Generic.List`1[Zorvik.Gis.Common.Coordinate]"
@@ -199,17 +199,6 @@ def test_ilist_takes_its_length_from_the_icol_host(lists):
 
 
 # ---- integer keys -----------------------------------------------------------------------------
-
-class Index:
-    def __init__(self, i):
-        self.i = i
-
-    def __index__(self):
-        return self.i
-
-    def __repr__(self):
-        return "Index(%d)" % self.i
-
 
 # key, and the index it reaches or the error it raises (for reading, assigning and deleting alike)
 KEYS = [

@@ -8,6 +8,8 @@ import sys
 
 import pytest
 
+from support import exact
+
 LIST = "Zorvik.WrpGen.Interop.SiApiCntList"
 ARRLIST = "Zorvik.WrpGen.Interop.SiApiArrayList"
 ICOL = "Zorvik.WrpGen.Interop.SiApiCntCollection"
@@ -412,7 +414,7 @@ def test_element_beyond_the_length_is_released(clr, tt, operation):
 def test_enumeration_error_is_raised_as_it_is(clr, tt, kind):
     c = tt.make(kind, [1, 2])
     clr.standin.set_throw(ENUMERATOR, "MoveNext", "System.InvalidOperationException", "moved on")
-    moved_on = "^%s$" % re.escape("Proxy error(System.InvalidOperationException): moved on")
+    moved_on = exact("Proxy error(System.InvalidOperationException): moved on")
 
     def add_in_place():
         y = c
